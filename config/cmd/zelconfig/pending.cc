@@ -1,4 +1,13 @@
+// Each stub below belongs to a component that is not built yet; the component
+// removes its stub when it brings the real operation.
 #include "pending.h"
+
+#include "bootparam.h"
+#include "doconfig.h"
+#include "parser.h"
+#include "reconcile.h"
+#include "silent.h"
+#include "zeltest.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,3 +17,16 @@ void zel_pending(const char *operation)
     std::fprintf(stderr, "zelconfig: %s is not built yet\n", operation);
     std::exit(1);
 }
+
+int ReadVLconfigFile(void) { zel_pending("reading VLconfig"); }
+void SaveConfiguration(ConfigInstance *, int) { zel_pending("saving the configuration"); }
+int CommitConfigFile(void) { zel_pending("committing VLconfig"); }
+int CheckVLconfigforUnknowns(void) { zel_pending("checking VLconfig"); }
+int chk_server(int, int) { zel_pending("the trial run"); }
+int not_regular(void) { zel_pending("the root file system check"); }
+void check_popup_on_boot(void) { zel_pending("the boot-time check"); }
+int do_xconfig(void) { zel_pending("the configuration run"); }
+int do_config(void) { zel_pending("the configuration cycle"); }
+int BuildZELconfig(FILE *) { zel_pending("silent configuration from /etc/sysidcfg"); }
+void BuildSysidcfg(FILE *) { zel_pending("the configuration dump"); }
+int bootparam_remove(const char *) { zel_pending("network-client unconfiguration"); }
