@@ -22,9 +22,6 @@ int ReadVLconfigFile(void) { zel_pending("reading VLconfig"); }
 void SaveConfiguration(ConfigInstance *, int) { zel_pending("saving the configuration"); }
 int CommitConfigFile(void) { zel_pending("committing VLconfig"); }
 int CheckVLconfigforUnknowns(void) { zel_pending("checking VLconfig"); }
-int chk_server(int, int) { zel_pending("the trial run"); }
-int not_regular(void) { zel_pending("the root file system check"); }
-void check_popup_on_boot(void) { zel_pending("the boot-time check"); }
 int do_xconfig(void) { zel_pending("the configuration run"); }
 int do_config(void) { zel_pending("the configuration cycle"); }
 int BuildZELconfig(FILE *) { zel_pending("silent configuration from /etc/sysidcfg"); }

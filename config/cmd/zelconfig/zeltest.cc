@@ -1,0 +1,693 @@
+// Trial run: start the X server, wait until it accepts clients, start the
+// test client, judge its exit status, end both. Boot check: decide whether
+// the console may be used and ask for the root password in a child process,
+// so that the password text never reaches zelconfig itself.
+#include "zeltest.h"
+
+#include "zel_root.h"
+
+#include <X11/Xlib.h>
+#include <crypt.h>
+#include <fcntl.h>
+#include <libintl.h>
+#include <linux/kd.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <pwd.h>
+#include <shadow.h>
+#include <string>
+#include <vector>
+
+Display *xd = nullptr;
+
+namespace {
+
+constexpr const char *kServerProgram = "/usr/velora/bin/Xqor";
+constexpr const char *kClientProgram = "/usr/velora/lib/Xcheck";
+constexpr const char *kRootMarker = "/.zeltest";
+constexpr const char *kFrameBuffer = "/dev/fb";
+constexpr const char *kConsole = "/dev/console";
+constexpr const char *kBootMarker = "/tmp/.zelboot";
+
+// ---------------------------------------------------------------- timing
+
+// Set by my_alarm: tells the alarm apart from other signals that end a wait.
+volatile sig_atomic_t alarm_rang = 0;
+
+// Arms SIGALRM after `ms`. The timer repeats every few milliseconds after
+// that, so an expiry that lands just before the caller blocks in wait() is
+// followed by another one instead of being lost; every armed wait is
+// followed by cancel_alarm().
+void arm_alarm(int ms)
+{
+    itimerval timer{};
+    timer.it_value.tv_sec = ms / 1000;
+    timer.it_value.tv_usec = (ms % 1000) * 1000 + (ms <= 0 ? 1 : 0);
+    timer.it_interval.tv_usec = 10000;
+    alarm_rang = 0;
+    setitimer(ITIMER_REAL, &timer, nullptr);
+}
+
+void cancel_alarm()
+{
+    itimerval off{};
+    setitimer(ITIMER_REAL, &off, nullptr);
+}
+
+// my_alarm must stay installed after delivery and must not restart the
+// interrupted wait: the timeouts rely on wait() failing with EINTR.
+void install_my_alarm()
+{
+    struct sigaction action {};
+    action.sa_handler = my_alarm;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = 0;
+    sigaction(SIGALRM, &action, nullptr);
+}
+
+void sleep_ms(int ms)
+{
+    timespec left{ms / 1000, (ms % 1000) * 1000000L};
+    while (nanosleep(&left, &left) == -1 && errno == EINTR) {
+    }
+}
+
+// ---------------------------------------------------------------- trial
+
+// The trial display number, or nullopt (reported) when ZELCONFIG_DISPLAY
+// holds something that is not one.
+std::optional<std::string> trial_display()
+{
+    auto number = zel::display_number();
+    if (!number)
+        std::fprintf(stderr, "zelconfig: ZELCONFIG_DISPLAY=\"%s\" is not a display number\n",
+                     std::getenv("ZELCONFIG_DISPLAY"));
+    return number;
+}
+
+enum ChildBit { SERVER = 1, CLIENT = 2 };
+
+struct Trial {
+    pid_t server = -1, client = -1;
+    int pending = 0; // children started and not yet collected
+    pid_t last_pid = 0;
+    int last_status = 0;
+
+    // Clears the bit of the child that wait() returned, if it is one of ours.
+    void collected(pid_t pid, int status)
+    {
+        last_pid = pid;
+        last_status = status;
+        if (pid == server)
+            pending &= ~SERVER;
+        else if (pid == client)
+            pending &= ~CLIENT;
+    }
+};
+
+// Removes a socket left behind by an earlier server. /tmp/.X11-unix is
+// world-writable, so the directory is opened without following a planted
+// link and must belong to root (or to us, in a test) before anything in it
+// is removed. Runs in the server child: system calls only.
+void remove_stale_socket(const char *socket_path)
+{
+    const char *slash = std::strrchr(socket_path, '/');
+    char dir[sizeof(sockaddr_un::sun_path)];
+    size_t dir_len = static_cast<size_t>(slash - socket_path);
+    if (dir_len >= sizeof dir)
+        return;
+    std::memcpy(dir, socket_path, dir_len);
+    dir[dir_len] = '\0';
+    int dir_fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (dir_fd < 0)
+        return;
+    struct stat st;
+    if (fstat(dir_fd, &st) == 0 && (st.st_uid == 0 || st.st_uid == geteuid()))
+        unlinkat(dir_fd, slash + 1, 0);
+    close(dir_fd);
+}
+
+// The Linux console request for text mode, on the frame-buffer console when
+// it is a device; anything else there (no node, a plain file) is left alone.
+void console_to_text_mode()
+{
+    int fd = open(zel::root_path(kFrameBuffer).c_str(),
+                  O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    struct stat st;
+    if (fstat(fd, &st) == 0 && S_ISCHR(st.st_mode))
+        ioctl(fd, KDSETMODE, KD_TEXT);
+    close(fd);
+}
+
+// Ends a trial: SIGTERM to the children still there, collect them, and
+// SIGKILL whoever has not ended after the grace period, so that a wedged
+// server cannot hold the tool (and the boot) forever.
+void end_trial(Trial &trial, int grace_ms)
+{
+    if (trial.pending & CLIENT)
+        kill(trial.client, SIGTERM);
+    if (trial.pending & SERVER)
+        kill(trial.server, SIGTERM);
+    install_my_alarm();
+    arm_alarm(grace_ms);
+    bool killed = false;
+    while (trial.pending) {
+        int status;
+        pid_t pid = wait(&status);
+        if (pid > 0) {
+            trial.collected(pid, status);
+        } else if (errno == ECHILD) {
+            break;
+        } else if (alarm_rang && !killed) {
+            cancel_alarm();
+            if (trial.pending & CLIENT)
+                kill(trial.client, SIGKILL);
+            if (trial.pending & SERVER)
+                kill(trial.server, SIGKILL);
+            killed = true;
+        }
+    }
+    cancel_alarm();
+    console_to_text_mode();
+}
+
+const char *const kServerArgv[] = {"zetest_Xqor", "-nobanner", nullptr};
+const char *const kClientArgv[] = {"zetest_Xcheck", nullptr};
+
+// The children run system calls only between fork and exec.
+[[noreturn]] void exec_program(const std::string &path, const char *const argv[])
+{
+    execv(path.c_str(), const_cast<char *const *>(argv));
+    _exit(255);
+}
+
+// The readiness loop: up to `attempts` tries of XOpenDisplay, each followed
+// by a wait that the alarm ends unless the server ends first.
+int wait_until_ready(Trial &trial, const zeltest::TrialTimings &timings)
+{
+    int attempts = 0;
+    while (attempts < timings.readiness_attempts) {
+        ++attempts;
+        if (waitforserver())
+            break;
+        install_my_alarm();
+        arm_alarm(timings.attempt_wait_ms);
+        int status;
+        pid_t pid = wait(&status);
+        cancel_alarm();
+        if (pid > 0)
+            trial.collected(pid, status);
+        if (pid == trial.server)
+            break;
+    }
+    cancel_alarm();
+    return attempts;
+}
+
+// Waits for the first of the two children to end, or for the time allowed.
+void wait_for_client(Trial &trial, int allowance_ms)
+{
+    install_my_alarm();
+    arm_alarm(allowance_ms);
+    while (trial.pending == (SERVER | CLIENT)) {
+        int status;
+        pid_t pid = wait(&status);
+        if (pid == -1 && errno == EINTR && !alarm_rang)
+            continue; // another signal (a terminal resize): keep waiting
+        if (pid == -1) {
+            trial.last_pid = -1;
+            break;
+        }
+        trial.collected(pid, status);
+    }
+    cancel_alarm();
+}
+
+// The result of a trial from the last child wait() returned.
+int judge(const Trial &trial)
+{
+    if (trial.last_pid != trial.client || !WIFEXITED(trial.last_status))
+        return -1;
+    int s = WEXITSTATUS(trial.last_status);
+    return s > 127 ? 128 - s : s;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- trial operations
+
+void my_alarm(int)
+{
+    alarm_rang = 1;
+}
+
+int server_ready(void)
+{
+    auto socket_path = zel::display_socket();
+    if (!socket_path)
+        return 0;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket_path->size() >= sizeof address.sun_path)
+        return 0;
+    std::memcpy(address.sun_path, socket_path->c_str(), socket_path->size());
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket_path->size());
+    int ready = connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0;
+    close(fd);
+    return ready;
+}
+
+int waitforserver(void)
+{
+    auto name = zel::display_name();
+    if (!name)
+        return 0;
+    xd = XOpenDisplay(name->c_str());
+    return xd != nullptr;
+}
+
+// "/.zeltest" is created exclusively and without following a link; a name
+// already there (left by a crashed run, or planted) is removed and the
+// creation tried once more, so that only a root that cannot be written
+// answers 1.
+int not_regular(void)
+{
+    std::string marker = zel::root_path(kRootMarker);
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = open(marker.c_str(), flags, 0666);
+    if (fd < 0 && errno == EEXIST && unlink(marker.c_str()) == 0)
+        fd = open(marker.c_str(), flags, 0666);
+    if (fd < 0)
+        return 1;
+    close(fd);
+    unlink(marker.c_str());
+    return 0;
+}
+
+namespace zeltest {
+
+TrialOutcome run_trial(const TrialTimings &timings)
+{
+    TrialOutcome outcome;
+    auto display = trial_display();
+    if (!display)
+        return outcome;
+    if (server_ready()) {
+        outcome.result = -100;
+        return outcome;
+    }
+    outcome.client_allowance_ms = timings.client_ms + (not_regular() ? timings.irregular_extra_ms : 0);
+    install_my_alarm();
+
+    std::string socket_path = *zel::display_socket();
+    std::string server_program = zel::root_path(kServerProgram);
+    std::string client_program = zel::root_path(kClientProgram);
+    Trial trial;
+    trial.server = fork();
+    if (trial.server == 0) {
+        remove_stale_socket(socket_path.c_str());
+        exec_program(server_program, kServerArgv);
+    }
+    outcome.server = trial.server;
+    if (trial.server < 0)
+        return outcome;
+    trial.pending = SERVER;
+
+    outcome.attempts = wait_until_ready(trial, timings);
+    if (!server_ready()) {
+        end_trial(trial, timings.grace_ms);
+        return outcome;
+    }
+
+    std::string display_name = ":" + *display;
+    setenv("DISPLAY", display_name.c_str(), 1);
+    trial.client = fork();
+    if (trial.client == 0) {
+        while (!server_ready())
+            sleep_ms(timings.server_poll_ms);
+        exec_program(client_program, kClientArgv);
+    }
+    outcome.client = trial.client;
+    if (trial.client < 0) {
+        end_trial(trial, timings.grace_ms);
+        return outcome;
+    }
+    trial.pending |= CLIENT;
+
+    wait_for_client(trial, outcome.client_allowance_ms);
+    outcome.result = judge(trial);
+    end_trial(trial, timings.grace_ms);
+    return outcome;
+}
+
+} // namespace zeltest
+
+int chk_server(int, int)
+{
+    return zeltest::run_trial(zeltest::TrialTimings{}).result;
+}
+
+// ---------------------------------------------------------------- boot check
+
+namespace {
+
+// A marker file in /tmp counts only as a regular file with one link that
+// belongs to root (or to us, in a test): a planted link, hard link or FIFO
+// does not.
+bool tmp_marker_exists(const char *fixed_path)
+{
+    int fd = open(zel::root_path(fixed_path).c_str(),
+                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool trusted = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+                   (st.st_uid == 0 || st.st_uid == geteuid());
+    close(fd);
+    return trusted;
+}
+
+} // namespace
+
+// On Linux the workstation console is a virtual console: it answers the
+// keyboard-type request, a serial line does not.
+int console_is_wscons(void)
+{
+    int fd = open(zel::root_path(kConsole).c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    char type = 0;
+    int answered = ioctl(fd, KDGKBTYPE, &type) == 0;
+    close(fd);
+    return answered;
+}
+
+void check_popup_on_boot(void)
+{
+    if (not_regular())
+        std::exit(255);
+    if (!tmp_marker_exists(kBootMarker))
+        return;
+    auto display = trial_display();
+    if (!display || !console_is_wscons())
+        std::exit(255);
+    setenv("DISPLAY", (":" + *display).c_str(), 1);
+    setenv("TERM", "qor-color", 1);
+}
+
+// ---------------------------------------------------------------- password
+
+namespace {
+
+// Process-wide state of the password reader, in the reader process only.
+struct Reader {
+    termios saved{}, modified{};
+    bool saved_ok = false;
+    int fd = 0;
+    volatile sig_atomic_t d = 0; // the last character read, as the handler sees it
+    volatile sig_atomic_t inputNotStarted = 0;
+    volatile sig_atomic_t intrupt = 0, intruptParent = 0;
+    // The whole password goes to the hash function, up to its own limit;
+    // anything typed beyond it is read and dropped.
+    char text[CRYPT_MAX_PASSPHRASE_SIZE + 1] = {};
+};
+Reader reader;
+
+void restore_terminal()
+{
+    if (reader.saved_ok)
+        tcsetattr(reader.fd, TCSANOW, &reader.saved);
+}
+
+void write_stderr(const char *text)
+{
+    size_t left = std::strlen(text);
+    while (left > 0) {
+        ssize_t n = write(STDERR_FILENO, text, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        text += n;
+        left -= static_cast<size_t>(n);
+    }
+}
+
+// Reads the entry's line into reader.text; false when nothing was entered
+// (Ctrl-d first, or the terminal went away: never loop on a closed input).
+bool read_password_line()
+{
+    size_t length = 0;
+    bool first = true;
+    for (;;) {
+        unsigned char ch;
+        ssize_t n = read(reader.fd, &ch, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        reader.d = ch;
+        if (first && ch == 4)
+            return false;
+        first = false;
+        if (ch == '\n' || ch == '\r' || ch == 0xFF)
+            return true;
+        if (length < sizeof reader.text - 1)
+            reader.text[length++] = static_cast<char>(ch);
+    }
+}
+
+// Length-independent only in the content: the length of a hash is no secret.
+bool equal_in_constant_time(const char *a, const char *b)
+{
+    size_t length = std::strlen(a);
+    if (length != std::strlen(b))
+        return false;
+    unsigned char difference = 0;
+    for (size_t i = 0; i < length; ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+bool password_matches(const char *answer, const std::string &stored)
+{
+    auto data = std::make_unique<crypt_data>();
+    const char *hash = crypt_rn(answer, stored.c_str(), data.get(), sizeof *data);
+    bool matches = hash && hash[0] != '*' && equal_in_constant_time(hash, stored.c_str());
+    explicit_bzero(data.get(), sizeof *data);
+    return matches;
+}
+
+// The reader process: prompt, read, compare; only its exit status leaves it.
+[[noreturn]] void run_reader(const char *prompt, const std::string &stored)
+{
+    char *answer = getpass_(prompt);
+    if (!answer)
+        _exit(255);
+    bool matches = password_matches(answer, stored);
+    explicit_bzero(reader.text, sizeof reader.text);
+    _exit(matches ? 0 : 1);
+}
+
+// One ':'-separated field of the line for `name` in a file of the root tree.
+std::optional<std::string> account_field(const char *fixed_path, const char *name, size_t field)
+{
+    std::ifstream file(zel::root_path(fixed_path));
+    std::string line, prefix = std::string(name) + ":";
+    while (std::getline(file, line)) {
+        if (line.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        size_t start = 0;
+        for (size_t i = 0; i < field; ++i) {
+            start = line.find(':', start);
+            if (start == std::string::npos)
+                return std::nullopt;
+            ++start;
+        }
+        return line.substr(start, line.find(':', start) - start);
+    }
+    return std::nullopt;
+}
+
+// root's stored password hash; nullopt when its password or shadow entry
+// cannot be read. Below a sandbox root the files are read directly, else
+// the system's databases are asked.
+std::optional<std::string> root_password_hash()
+{
+    if (!zel::root_dir().empty()) {
+        if (!account_field("/etc/passwd", "root", 0))
+            return std::nullopt;
+        return account_field("/etc/shadow", "root", 1);
+    }
+    std::vector<char> buffer(1024);
+    passwd pw, *pw_found = nullptr;
+    while (getpwnam_r("root", &pw, buffer.data(), buffer.size(), &pw_found) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (!pw_found)
+        return std::nullopt;
+    spwd sp, *sp_found = nullptr;
+    while (getspnam_r("root", &sp, buffer.data(), buffer.size(), &sp_found) == -1 && errno == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    if (!sp_found || !sp_found->sp_pwdp)
+        return std::nullopt;
+    return std::string(sp_found->sp_pwdp);
+}
+
+enum class Attempt { matched, retry, give_up };
+
+// One prompt in its own reader process, limited to timings.entry_ms before
+// the first key.
+Attempt password_attempt(const char *prompt, const std::string &stored,
+                         const zeltest::PasswdTimings &timings)
+{
+    pid_t child = fork();
+    if (child == 0)
+        run_reader(prompt, stored);
+    if (child < 0)
+        return Attempt::give_up;
+    install_my_alarm();
+    arm_alarm(timings.entry_ms);
+    int status;
+    pid_t got = waitpid(child, &status, 0);
+    cancel_alarm();
+    if (got != child) {
+        kill(child, SIGTERM);
+        if (timings.after_limit)
+            timings.after_limit();
+        while ((got = waitpid(child, &status, 0)) == -1 && errno == EINTR) {
+        }
+        if (got != child)
+            return Attempt::give_up;
+    }
+    if (!WIFEXITED(status))
+        return Attempt::give_up;
+    auto s = static_cast<signed char>(WEXITSTATUS(status));
+    return s == 0 ? Attempt::matched : s < 0 ? Attempt::give_up : Attempt::retry;
+}
+
+} // namespace
+
+void catch_(int)
+{
+    reader.intrupt = reader.intrupt + 1;
+}
+
+void catchParent(int)
+{
+    reader.intruptParent = reader.intruptParent + 1;
+    if (reader.d == 0)
+        reader.inputNotStarted = 1;
+    if (!reader.inputNotStarted)
+        return;
+    restore_terminal();
+    write_stderr("\n");
+    if (reader.fd != 0)
+        close(reader.fd);
+    _exit(255);
+}
+
+char *getpass_(const char *prompt)
+{
+    reader.fd = open("/dev/tty", O_RDONLY | O_CLOEXEC);
+    if (reader.fd < 0)
+        reader.fd = 0;
+    reader.saved_ok = tcgetattr(reader.fd, &reader.saved) == 0;
+    if (reader.saved_ok) {
+        reader.modified = reader.saved;
+        reader.modified.c_lflag &= ~(ICANON | ECHO | ECHOE | ECHOK | ECHONL);
+        reader.modified.c_cc[VMIN] = 1;
+        reader.modified.c_cc[VTIME] = 0;
+        tcsetattr(reader.fd, TCSANOW, &reader.modified);
+    }
+
+    // Ctrl-C and Ctrl-\ are counted and ignored: they must not end the
+    // prompt, nor leave the terminal without echo.
+    struct sigaction on_interrupt {}, on_term {}, old_int, old_quit, old_term;
+    on_interrupt.sa_handler = catch_;
+    on_term.sa_handler = catchParent;
+    sigemptyset(&on_interrupt.sa_mask);
+    sigemptyset(&on_term.sa_mask);
+    sigaction(SIGINT, &on_interrupt, &old_int);
+    sigaction(SIGQUIT, &on_interrupt, &old_quit);
+    sigaction(SIGTERM, &on_term, &old_term);
+    reader.intrupt = 0;
+    reader.intruptParent = 0;
+    reader.inputNotStarted = 0;
+
+    write_stderr(prompt);
+    reader.d = 0;
+    explicit_bzero(reader.text, sizeof reader.text);
+    bool entered = read_password_line() && !reader.inputNotStarted;
+
+    write_stderr("\n");
+    restore_terminal();
+    sigaction(SIGINT, &old_int, nullptr);
+    sigaction(SIGQUIT, &old_quit, nullptr);
+    sigaction(SIGTERM, &old_term, nullptr);
+    if (reader.fd != 0)
+        close(reader.fd);
+    if (!entered) {
+        explicit_bzero(reader.text, sizeof reader.text);
+        return nullptr;
+    }
+    return reader.text;
+}
+
+namespace zeltest {
+
+int ask_for_passwd(const PasswdTimings &timings)
+{
+    if (!tmp_marker_exists(kBootMarker))
+        return 0;
+    auto stored = root_password_hash();
+    if (!stored)
+        return -3;
+    if (*stored == "*NP*")
+        return -2;
+    const char *prompt = dgettext("QVTX_INSTALL_TTYLIB",
+        "\nWARNING!\n\nThe window system device configuration may be incomplete or incorrect.\n"
+        "Enter the root password to run zelconfig, which will allow you to update\n"
+        "and test the window system configuration.  If you enter Ctrl-d or do not\n"
+        "know the root passwd, the startup process will proceed but the window\n"
+        "system may not function properly.\n\nEnter root password: ");
+    for (;;) {
+        switch (password_attempt(prompt, *stored, timings)) {
+        case Attempt::matched:
+            return 0;
+        case Attempt::give_up:
+            return -1;
+        case Attempt::retry:
+            sleep_ms(timings.pause_ms);
+            break;
+        }
+    }
+}
+
+} // namespace zeltest
+
+int ask_for_passwd(void)
+{
+    return zeltest::ask_for_passwd(zeltest::PasswdTimings{});
+}
