@@ -1,0 +1,341 @@
+// A program on a pseudo-terminal, its output held by a libvterm screen.
+//
+// "Blocked for input" is read from /proc: the process sleeps (state 'S') in a
+// read of a descriptor that is the terminal's slave side, or in poll/select
+// (curses waits for keys that way), or, where the system call is not
+// readable, its wait channel is the terminal read. Once it blocks, a
+// non-blocking read of the master that finds nothing has flushed the
+// terminal's pending buffers, so the screen is complete. After keys were
+// sent, the program must also have read since (its read-call count in
+// /proc/<pid>/io grew) and left no complete input unread, unless the keys
+// cannot wake it (a partial line on a terminal in canonical mode).
+#include "child_process.h"
+#include "zel_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <poll.h>
+#include <pty.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/ioctl.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vterm.h>
+
+namespace zeltest {
+
+using namespace detail;
+
+namespace {
+
+std::string read_proc(pid_t pid, const char *what)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/" + what);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+char process_state(pid_t pid)
+{
+    std::string stat = read_proc(pid, "stat");
+    size_t paren = stat.rfind(')'); // the command name may hold spaces
+    return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+}
+
+bool is_terminal_fd(pid_t pid, long fd)
+{
+    char target[256];
+    std::string link = "/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd);
+    ssize_t n = readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0)
+        return false;
+    target[n] = '\0';
+    return std::strncmp(target, "/dev/pts/", 9) == 0 || std::strcmp(target, "/dev/tty") == 0;
+}
+
+std::string utf8(uint32_t c)
+{
+    std::string out;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+int colour_index(const VTermColor &colour, bool foreground)
+{
+    if (foreground ? VTERM_COLOR_IS_DEFAULT_FG(&colour) : VTERM_COLOR_IS_DEFAULT_BG(&colour))
+        return -1;
+    if (VTERM_COLOR_IS_INDEXED(&colour))
+        return colour.indexed.idx;
+    return -2;
+}
+
+// Answers of the emulator (cursor position reports, ...) go back to the program.
+void write_to_program(const char *bytes, size_t len, void *user)
+{
+    int master = *static_cast<int *>(user);
+    while (len > 0) {
+        ssize_t n = write(master, bytes, len);
+        if (n <= 0)
+            return;
+        bytes += n;
+        len -= n;
+    }
+}
+
+} // namespace
+
+PtyScreen::PtyScreen(const std::string &program, const std::vector<std::string> &args, const PtyOptions &options)
+    : rows_(options.rows), cols_(options.cols), deadline_(options.deadline)
+{
+    std::vector<std::string> settings{"TERM=" + options.term};
+    settings.insert(settings.end(), options.env.begin(), options.env.end());
+    CStrings envp(child_environment(settings));
+    std::vector<std::string> argv_strings{program};
+    argv_strings.insert(argv_strings.end(), args.begin(), args.end());
+    CStrings argv(argv_strings);
+
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows_);
+    size.ws_col = static_cast<unsigned short>(cols_);
+    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (pid_ < 0)
+        throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+    if (pid_ == 0) {
+        execve(program.c_str(), argv.pointers.data(), envp.pointers.data());
+        _exit(127);
+    }
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    fcntl(master_, F_SETFD, FD_CLOEXEC);
+    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+
+    // The emulator is at least 1x1 even for a terminal that reports 0x0.
+    vt_ = vterm_new(rows_ > 0 ? rows_ : 1, cols_ > 0 ? cols_ : 1);
+    vterm_set_utf8(vt_, 1);
+    vterm_output_set_callback(vt_, write_to_program, &master_);
+    screen_ = vterm_obtain_screen(vt_);
+    vterm_screen_enable_altscreen(screen_, 1);
+    vterm_screen_reset(screen_, 1);
+}
+
+PtyScreen::~PtyScreen()
+{
+    if (!status_) {
+        kill(-pid_, SIGKILL);
+        kill(pid_, SIGKILL);
+        reap(0);
+    }
+    if (slave_ >= 0)
+        close(slave_);
+    if (master_ >= 0)
+        close(master_);
+    if (vt_)
+        vterm_free(vt_);
+}
+
+bool PtyScreen::drain()
+{
+    bool got = false;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n > 0) {
+            vterm_input_write(vt_, buffer, n);
+            got = true;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            return got; // EAGAIN: nothing pending; EIO: the slave side is closed
+        }
+    }
+}
+
+bool PtyScreen::blocked_on_input() const
+{
+    if (process_state(pid_) != 'S')
+        return false;
+    std::istringstream syscall_line(read_proc(pid_, "syscall"));
+    long number = -1;
+    std::string fd_hex;
+    if (syscall_line >> number >> fd_hex) {
+        long fd = std::strtol(fd_hex.c_str(), nullptr, 16);
+        switch (number) {
+        case SYS_read:
+        case SYS_readv:
+            return is_terminal_fd(pid_, fd);
+        case SYS_poll:
+        case SYS_ppoll:
+        case SYS_select:
+        case SYS_pselect6:
+            return true;
+        default:
+            return false;
+        }
+    }
+    std::string wchan = read_proc(pid_, "wchan");
+    return wchan == "n_tty_read" || wchan == "wait_woken" || wchan == "do_select" ||
+           wchan == "poll_schedule_timeout" || wchan == "do_sys_poll";
+}
+
+long PtyScreen::read_calls() const
+{
+    std::istringstream io(read_proc(pid_, "io"));
+    std::string key;
+    long value;
+    while (io >> key >> value)
+        if (key == "syscr:")
+            return value;
+    return -1;
+}
+
+bool PtyScreen::input_consumed()
+{
+    if (reads_at_send_ < 0)
+        return true;
+    int unread = 0;
+    if (ioctl(slave_, FIONREAD, &unread) == 0 && unread > 0)
+        return false;
+    if (read_calls() == reads_at_send_)
+        return false;
+    reads_at_send_ = -1;
+    return true;
+}
+
+bool PtyScreen::reap(int flags)
+{
+    if (status_)
+        return true;
+    int status = 0;
+    pid_t done = waitpid(pid_, &status, flags);
+    if (done == pid_)
+        status_ = decode_status(status);
+    return status_.has_value();
+}
+
+bool PtyScreen::wait_for_input()
+{
+    auto end = Clock::now() + deadline_;
+    while (remaining_ms(end) > 0) {
+        drain();
+        if (reap(WNOHANG)) {
+            drain();
+            ADD_FAILURE() << "the program ended instead of waiting for input; screen:\n" << text();
+            return false;
+        }
+        if (blocked_on_input() && input_consumed() && !drain() && blocked_on_input())
+            return true;
+        pollfd output{master_, POLLIN, 0};
+        poll(&output, 1, std::min(remaining_ms(end), 20));
+    }
+    drain();
+    ADD_FAILURE() << "the program did not wait for input within " << deadline_.count() << " ms; screen:\n"
+                  << text();
+    return false;
+}
+
+ExitStatus PtyScreen::wait_exit()
+{
+    auto end = Clock::now() + deadline_;
+    while (!reap(WNOHANG) && remaining_ms(end) > 0) {
+        drain();
+        pollfd output{master_, POLLIN, 0};
+        poll(&output, 1, std::min(remaining_ms(end), 20));
+    }
+    if (!status_) {
+        ExitStatus killed = wait_child(pid_, Clock::now());
+        killed.timed_out = true;
+        status_ = killed;
+    }
+    drain();
+    return *status_;
+}
+
+void PtyScreen::send(std::string_view keys)
+{
+    termios modes{};
+    bool partial_line = tcgetattr(slave_, &modes) == 0 && (modes.c_lflag & ICANON) &&
+                        keys.find_first_of("\r\n\x04") == std::string_view::npos;
+    if (!partial_line && reads_at_send_ < 0)
+        reads_at_send_ = read_calls();
+    write_to_program(keys.data(), keys.size(), &master_);
+}
+
+void PtyScreen::resize(int rows, int cols)
+{
+    drain();
+    rows_ = rows;
+    cols_ = cols;
+    winsize size{};
+    size.ws_row = static_cast<unsigned short>(rows);
+    size.ws_col = static_cast<unsigned short>(cols);
+    ioctl(master_, TIOCSWINSZ, &size);
+    vterm_set_size(vt_, rows > 0 ? rows : 1, cols > 0 ? cols : 1);
+}
+
+Cell PtyScreen::cell(int row, int col) const
+{
+    VTermScreenCell raw{};
+    vterm_screen_get_cell(screen_, VTermPos{row, col}, &raw);
+    Cell result;
+    for (int i = 0; i < VTERM_MAX_CHARS_PER_CELL && raw.chars[i]; ++i)
+        result.text += utf8(raw.chars[i]);
+    result.fg = colour_index(raw.fg, true);
+    result.bg = colour_index(raw.bg, false);
+    result.bold = raw.attrs.bold;
+    result.underline = raw.attrs.underline != 0;
+    result.reverse = raw.attrs.reverse;
+    result.blink = raw.attrs.blink;
+    return result;
+}
+
+std::string PtyScreen::row_text(int row) const
+{
+    std::string line;
+    int emulated_cols = cols_ > 0 ? cols_ : 1;
+    for (int col = 0; col < emulated_cols; ++col) {
+        std::string c = cell(row, col).text;
+        line += c.empty() ? " " : c;
+    }
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+}
+
+std::string PtyScreen::text() const
+{
+    std::string all;
+    int emulated_rows = rows_ > 0 ? rows_ : 1;
+    for (int row = 0; row < emulated_rows; ++row)
+        all += row_text(row) + (row + 1 < emulated_rows ? "\n" : "");
+    return all;
+}
+
+std::pair<int, int> PtyScreen::cursor() const
+{
+    VTermPos pos;
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+    return {pos.row, pos.col};
+}
+
+} // namespace zeltest
