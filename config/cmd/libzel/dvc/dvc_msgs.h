@@ -1,0 +1,10 @@
+// The texts of the memory and keyboard operations, translated in their own
+// text domain "QVTX_INSTALL_DVC" whatever the program's default domain is.
+#pragma once
+
+inline constexpr const char *DVC_TEXT_DOMAIN = "QVTX_INSTALL_DVC";
+
+// The translation of `text` in DVC_TEXT_DOMAIN.
+const char *dvc_msg(const char *text);
+
+inline constexpr const char *DVC_MSG_OUT_OF_MEMORY = "Fatal Error -- Out of Memory!!\n";
