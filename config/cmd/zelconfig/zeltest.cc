@@ -202,7 +202,7 @@ const char *const kClientArgv[] = {"zetest_Xcheck", nullptr};
 
 // The readiness loop: up to `attempts` tries of XOpenDisplay, each followed
 // by a wait that the alarm ends unless the server ends first.
-int wait_until_ready(Trial &trial, const zeltest::TrialTimings &timings)
+int wait_until_ready(Trial &trial, const zelcheck::TrialTimings &timings)
 {
     int attempts = 0;
     while (attempts < timings.readiness_attempts) {
@@ -306,7 +306,7 @@ int not_regular(void)
     return 0;
 }
 
-namespace zeltest {
+namespace zelcheck {
 
 TrialOutcome run_trial(const TrialTimings &timings)
 {
@@ -362,11 +362,11 @@ TrialOutcome run_trial(const TrialTimings &timings)
     return outcome;
 }
 
-} // namespace zeltest
+} // namespace zelcheck
 
 int chk_server(int, int)
 {
-    return zeltest::run_trial(zeltest::TrialTimings{}).result;
+    return zelcheck::run_trial(zelcheck::TrialTimings{}).result;
 }
 
 // ---------------------------------------------------------------- boot check
@@ -560,7 +560,7 @@ enum class Attempt { matched, retry, give_up };
 // One prompt in its own reader process, limited to timings.entry_ms before
 // the first key.
 Attempt password_attempt(const char *prompt, const std::string &stored,
-                         const zeltest::PasswdTimings &timings)
+                         const zelcheck::PasswdTimings &timings)
 {
     pid_t child = fork();
     if (child == 0)
@@ -655,7 +655,7 @@ char *getpass_(const char *prompt)
     return reader.text;
 }
 
-namespace zeltest {
+namespace zelcheck {
 
 int ask_for_passwd(const PasswdTimings &timings)
 {
@@ -685,9 +685,9 @@ int ask_for_passwd(const PasswdTimings &timings)
     }
 }
 
-} // namespace zeltest
+} // namespace zelcheck
 
 int ask_for_passwd(void)
 {
-    return zeltest::ask_for_passwd(zeltest::PasswdTimings{});
+    return zelcheck::ask_for_passwd(zelcheck::PasswdTimings{});
 }

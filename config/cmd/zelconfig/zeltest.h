@@ -37,7 +37,7 @@ char *getpass_(const char *prompt);
 void catch_(int);
 void catchParent(int);
 
-namespace zeltest {
+namespace zelcheck {
 
 // The trial's fixed timings; tests shorten them through run_trial.
 struct TrialTimings {
@@ -68,4 +68,4 @@ struct PasswdTimings {
 
 int ask_for_passwd(const PasswdTimings &timings);
 
-} // namespace zeltest
+} // namespace zelcheck

@@ -1,0 +1,208 @@
+// Test fixtures of the trial run and the boot check: a temporary root tree,
+// a display number reserved for one test, a separately started X server,
+// and a "tool process" that runs one operation the way zelconfig would (its
+// own process, so that the trial's wait() sees only the trial's children).
+#pragma once
+
+#include "zeltest.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+namespace zelcheck::testing {
+
+// mkdtemp root, removed with everything below it.
+class TempRoot {
+public:
+    TempRoot()
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "zeltest.XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
+        root_ = pattern;
+    }
+    ~TempRoot() { std::filesystem::remove_all(root_); }
+    TempRoot(const TempRoot &) = delete;
+    TempRoot &operator=(const TempRoot &) = delete;
+
+    const std::string &root() const { return root_; }
+    std::string path(const std::string &fixed) const { return root_ + fixed; }
+    bool exists(const std::string &fixed) const
+    {
+        struct stat st;
+        return lstat(path(fixed).c_str(), &st) == 0;
+    }
+
+    void write(const std::string &fixed, const std::string &content, mode_t mode = 0644) const
+    {
+        std::filesystem::create_directories(std::filesystem::path(path(fixed)).parent_path());
+        std::ofstream(path(fixed)) << content;
+        chmod(path(fixed).c_str(), mode);
+    }
+    // An executable shell script at `fixed`.
+    void script(const std::string &fixed, const std::string &body) const
+    {
+        write(fixed, "#!/bin/sh\n" + body + "\n", 0755);
+    }
+    void make_dir(const std::string &fixed) const { std::filesystem::create_directories(path(fixed)); }
+
+private:
+    std::string root_;
+};
+
+inline bool bind_abstract(int fd, const std::string &name)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    return bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0;
+}
+
+// A display number nobody else uses while this lives. X servers started
+// with -displayfd skip a number whose abstract socket "@/tmp/.X11-unix/X<n>"
+// is taken, so holding that name reserves the number; the trial's server
+// (Xqor's Xvfb, or a test's script) listens only on the socket file.
+class ReservedDisplay {
+public:
+    ReservedDisplay()
+    {
+        for (int n = 20; n < 2000 && fd_ < 0; ++n) {
+            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            std::string socket_file = "/tmp/.X11-unix/X" + std::to_string(n);
+            struct stat st;
+            if (lstat(lock.c_str(), &st) == 0 || lstat(socket_file.c_str(), &st) == 0)
+                continue;
+            int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            if (bind_abstract(fd, socket_file)) {
+                fd_ = fd;
+                number_ = std::to_string(n);
+            } else {
+                close(fd);
+            }
+        }
+        if (fd_ < 0)
+            ADD_FAILURE() << "no free display number";
+    }
+    ~ReservedDisplay()
+    {
+        unlink(socket().c_str()); // a stale file a test planted, if it is still there
+        close(fd_);
+    }
+    ReservedDisplay(const ReservedDisplay &) = delete;
+    ReservedDisplay &operator=(const ReservedDisplay &) = delete;
+
+    const std::string &number() const { return number_; }
+    std::string socket() const { return "/tmp/.X11-unix/X" + number_; }
+
+private:
+    int fd_ = -1;
+    std::string number_;
+};
+
+// Xvfb on a display it picked free itself (-displayfd), for a test that
+// needs a server already running.
+class RunningXvfb {
+public:
+    RunningXvfb()
+    {
+        int pipe_fds[2];
+        if (pipe(pipe_fds) != 0)
+            return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            dup2(pipe_fds[1], 3);
+            int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x8",
+                   static_cast<char *>(nullptr));
+            _exit(127);
+        }
+        close(pipe_fds[1]);
+        char buffer[16] = {};
+        ssize_t n = read(pipe_fds[0], buffer, sizeof buffer - 1);
+        close(pipe_fds[0]);
+        if (n > 0)
+            number_ = std::to_string(std::atoi(buffer));
+        else
+            ADD_FAILURE() << "Xvfb -displayfd reported no display";
+    }
+    ~RunningXvfb()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    RunningXvfb(const RunningXvfb &) = delete;
+    RunningXvfb &operator=(const RunningXvfb &) = delete;
+
+    const std::string &number() const { return number_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string number_;
+};
+
+// What the tool process reports back.
+struct ToolReport {
+    int value = -999;            // what the operation returned (or the exit status)
+    TrialOutcome outcome;        // for trials
+    bool children_left = false;  // children not collected when it returned
+    long elapsed_ms = 0;
+    bool exited = false;         // the operation ended the process itself
+};
+
+// Runs `operation` in a child process with ZELCONFIG_ROOT and
+// ZELCONFIG_DISPLAY set, the way zelconfig's own process runs it.
+inline ToolReport in_tool_process(const std::string &root, const std::string &display,
+                                  const std::function<void(ToolReport &)> &operation)
+{
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0)
+        return {};
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipe_fds[0]);
+        setenv("ZELCONFIG_ROOT", root.c_str(), 1);
+        setenv("ZELCONFIG_DISPLAY", display.c_str(), 1);
+        ToolReport report;
+        auto start = std::chrono::steady_clock::now();
+        operation(report);
+        report.elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                std::chrono::steady_clock::now() - start).count();
+        report.children_left = !(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
+        if (write(pipe_fds[1], &report, sizeof report) != sizeof report)
+            _exit(2);
+        _exit(0);
+    }
+    close(pipe_fds[1]);
+    ToolReport report;
+    ssize_t n = read(pipe_fds[0], &report, sizeof report);
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (n != sizeof report) {
+        report = ToolReport{};
+        report.exited = true;
+        report.value = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    return report;
+}
+
+} // namespace zelcheck::testing

@@ -1,0 +1,334 @@
+// The trial run against small scripts that play the server and the test
+// client (the server part is a real Xvfb where the trial must see one come
+// up), the root file system test and the boot-time console check.
+#include "zeltest_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+
+namespace {
+
+using zelcheck::TrialTimings;
+using zelcheck::testing::in_tool_process;
+using zelcheck::testing::ReservedDisplay;
+using zelcheck::testing::RunningXvfb;
+using zelcheck::testing::TempRoot;
+using zelcheck::testing::ToolReport;
+
+constexpr const char *kServer = "/usr/velora/bin/Xqor";
+constexpr const char *kClient = "/usr/velora/lib/Xcheck";
+
+// The specified timings scaled down: the same counts, milliseconds where the
+// trial waits seconds.
+TrialTimings short_timings()
+{
+    TrialTimings t;
+    t.attempt_wait_ms = 100;
+    t.client_ms = 3000;
+    t.irregular_extra_ms = 1000;
+    t.server_poll_ms = 20;
+    t.grace_ms = 300;
+    return t;
+}
+
+// A real X server on the trial display, started the way the trial expects
+// it to start: it records its pid and whether the socket file was still
+// there when it began.
+const char *const kXvfbServer =
+    "echo $$ > \"$ZELCONFIG_ROOT/server.pid\"\n"
+    "[ -e \"/tmp/.X11-unix/X$ZELCONFIG_DISPLAY\" ] && : > \"$ZELCONFIG_ROOT/socket-was-there\"\n"
+    "exec Xvfb \":$ZELCONFIG_DISPLAY\" -nolisten tcp -nolisten local -screen 0 320x240x8 2>/dev/null";
+
+class Trial : public ::testing::Test {
+protected:
+    ToolReport trial(const TrialTimings &timings = short_timings())
+    {
+        return in_tool_process(root.root(), display.number(), [&](ToolReport &r) {
+            r.outcome = zelcheck::run_trial(timings);
+            r.value = r.outcome.result;
+        });
+    }
+    void server(const std::string &body) { root.script(kServer, body); }
+    void client(const std::string &body) { root.script(kClient, body); }
+
+    TempRoot root;
+    ReservedDisplay display;
+};
+
+TEST_F(Trial, ClientExitStatusDecidesTheResult)
+{
+    struct Case {
+        const char *client;
+        int result;
+    } cases[] = {
+        {"exit 1", 1},
+        {"exit 127", 127},
+        {"exit 0", 0},
+        {"exit 128", 0},
+        {"exit 130", -2},
+        {"exit 255", -127},
+        {"kill -KILL $$", -1},
+    };
+    server(kXvfbServer);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.client);
+        client(c.client);
+        ToolReport r = trial();
+        EXPECT_EQ(r.value, c.result);
+        EXPECT_FALSE(r.children_left);
+        EXPECT_FALSE(root.exists("/.zeltest"));
+        EXPECT_EQ(access(display.socket().c_str(), F_OK), -1) << "the server's socket outlived it";
+    }
+}
+
+TEST_F(Trial, TestClientSeesTheTrialDisplay)
+{
+    server(kXvfbServer);
+    client("[ \"$DISPLAY\" = \":$ZELCONFIG_DISPLAY\" ] && exit 7; exit 0");
+    EXPECT_EQ(trial().value, 7);
+}
+
+TEST_F(Trial, MissingTestClientIsNotAPass)
+{
+    server(kXvfbServer);
+    EXPECT_EQ(trial().value, -127);
+}
+
+TEST_F(Trial, ServerAlreadyRunningStartsNothing)
+{
+    RunningXvfb running;
+    server(": > \"$ZELCONFIG_ROOT/server-started\"");
+    client(": > \"$ZELCONFIG_ROOT/client-started\"; exit 1");
+    ToolReport r = in_tool_process(root.root(), running.number(), [](ToolReport &report) {
+        report.outcome = zelcheck::run_trial(short_timings());
+        report.value = report.outcome.result;
+    });
+    EXPECT_EQ(r.value, -100);
+    EXPECT_EQ(r.outcome.server, -1);
+    EXPECT_FALSE(root.exists("/server-started"));
+    EXPECT_FALSE(root.exists("/client-started"));
+}
+
+TEST_F(Trial, StaleSocketIsNoServerAndIsRemovedFirst)
+{
+    // A socket file nobody listens on, as a crashed server leaves it.
+    mkdir("/tmp/.X11-unix", 01777);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strcpy(address.sun_path, display.socket().c_str());
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    close(fd);
+
+    server(kXvfbServer);
+    client("exit 1");
+    EXPECT_EQ(trial().value, 1);
+    EXPECT_FALSE(root.exists("/socket-was-there"));
+}
+
+TEST_F(Trial, SlowServerIsFoundWithinTheAttempts)
+{
+    // Ready after about two thirds of the attempts, as a server needing 20
+    // of the 30 x 3 seconds.
+    server("sleep 2\n" + std::string(kXvfbServer));
+    client("exit 1");
+    ToolReport r = trial();
+    EXPECT_EQ(r.value, 1);
+    EXPECT_GT(r.outcome.attempts, 5);
+    EXPECT_LT(r.outcome.attempts, 30);
+}
+
+TEST_F(Trial, ServerThatNeverComesUp)
+{
+    struct Case {
+        const char *name, *server;
+        int attempts; // 0: not checked
+    } cases[] = {
+        {"dies at once", "exit 3", 1},
+        {"missing program", nullptr, 1},
+        {"alive but never accepting", "exec sleep 60", 30},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.server)
+            server(c.server);
+        else
+            std::filesystem::remove(root.path(kServer));
+        client(": > \"$ZELCONFIG_ROOT/client-started\"; exit 1");
+        ToolReport r = trial();
+        EXPECT_EQ(r.value, -1);
+        EXPECT_EQ(r.outcome.attempts, c.attempts);
+        EXPECT_EQ(r.outcome.client, -1);
+        EXPECT_FALSE(r.children_left);
+        EXPECT_FALSE(root.exists("/client-started"));
+    }
+}
+
+TEST_F(Trial, ServerEndingBeforeTheClientFails)
+{
+    server(kXvfbServer);
+    client("kill -TERM $(cat \"$ZELCONFIG_ROOT/server.pid\")\nexec sleep 60");
+    ToolReport r = trial();
+    EXPECT_EQ(r.value, -1);
+    EXPECT_FALSE(r.children_left);
+}
+
+TEST_F(Trial, HangingClientRunsOutOfTime)
+{
+    server(kXvfbServer);
+    client("exec sleep 60");
+    TrialTimings timings = short_timings();
+    timings.client_ms = 300;
+
+    ToolReport regular = trial(timings);
+    EXPECT_EQ(regular.value, -1);
+    EXPECT_EQ(regular.outcome.client_allowance_ms, 300);
+    EXPECT_GE(regular.elapsed_ms, 300);
+    EXPECT_FALSE(regular.children_left);
+
+    // A root where "/.zeltest" cannot be created counts as read-only.
+    root.make_dir("/.zeltest");
+    ToolReport read_only = trial(timings);
+    EXPECT_EQ(read_only.value, -1);
+    EXPECT_EQ(read_only.outcome.client_allowance_ms, 1300);
+    EXPECT_GE(read_only.elapsed_ms, 1300);
+    EXPECT_FALSE(read_only.children_left);
+}
+
+TEST_F(Trial, ChildrenIgnoringSigtermAreKilledAfterTheGracePeriod)
+{
+    struct Case {
+        const char *name, *server, *client;
+    } cases[] = {
+        {"server", "trap '' TERM\nexec sleep 60", "exit 1"},
+        {"client", kXvfbServer, "trap '' TERM\nexec sleep 60"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server(c.server);
+        client(c.client);
+        TrialTimings timings = short_timings();
+        timings.readiness_attempts = 3;
+        timings.client_ms = 200;
+        ToolReport r = trial(timings);
+        EXPECT_EQ(r.value, -1);
+        EXPECT_GE(r.elapsed_ms, timings.grace_ms);
+        EXPECT_FALSE(r.children_left);
+    }
+}
+
+TEST_F(Trial, BadDisplaySettingStartsNothing)
+{
+    server(": > \"$ZELCONFIG_ROOT/server-started\"");
+    ToolReport r = in_tool_process(root.root(), "0;rm", [](ToolReport &report) {
+        report.value = zelcheck::run_trial(short_timings()).result;
+    });
+    EXPECT_EQ(r.value, -1);
+    EXPECT_FALSE(root.exists("/server-started"));
+}
+
+TEST(NotRegular, WritableRootLeavesNoMarker)
+{
+    TempRoot root;
+    ToolReport r = in_tool_process(root.root(), "0", [](ToolReport &report) { report.value = not_regular(); });
+    EXPECT_EQ(r.value, 0);
+    EXPECT_FALSE(root.exists("/.zeltest"));
+}
+
+TEST(NotRegular, LinkPlantedAtTheMarkerIsNotFollowed)
+{
+    TempRoot root;
+    ASSERT_EQ(symlink(root.path("/etc/target").c_str(), root.path("/.zeltest").c_str()), 0);
+    root.make_dir("/etc");
+    ToolReport r = in_tool_process(root.root(), "0", [](ToolReport &report) { report.value = not_regular(); });
+    EXPECT_EQ(r.value, 0);
+    EXPECT_FALSE(root.exists("/etc/target"));
+    EXPECT_FALSE(root.exists("/.zeltest"));
+}
+
+TEST(NotRegular, UnwritableRootIsIrregular)
+{
+    TempRoot root;
+    std::string missing = root.path("/gone");
+    ToolReport r = in_tool_process(missing, "0", [](ToolReport &report) { report.value = not_regular(); });
+    EXPECT_EQ(r.value, 1);
+}
+
+// check_popup_on_boot either returns (reported as 0 with the environment it
+// left) or ends the process.
+ToolReport popup_check(const TempRoot &root)
+{
+    return in_tool_process(root.root(), "0", [](ToolReport &report) {
+        unsetenv("TERM");
+        check_popup_on_boot();
+        report.value = std::getenv("TERM") ? 1 : 0;
+    });
+}
+
+TEST(CheckPopupOnBoot, OutsideStartUpItDoesNothing)
+{
+    TempRoot root;
+    ToolReport r = popup_check(root);
+    EXPECT_FALSE(r.exited);
+    EXPECT_EQ(r.value, 0);
+}
+
+TEST(CheckPopupOnBoot, EndsWith255WhereTheConsoleCannotBeUsed)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const TempRoot &)> prepare;
+    } cases[] = {
+        {"read-only root", [](const TempRoot &root) { root.make_dir("/.zeltest"); }},
+        {"no console", [](const TempRoot &root) { root.write("/tmp/.zelboot", ""); }},
+        {"console is a plain file",
+         [](const TempRoot &root) {
+             root.write("/tmp/.zelboot", "");
+             root.write("/dev/console", "");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRoot root;
+        c.prepare(root);
+        ToolReport r = popup_check(root);
+        EXPECT_TRUE(r.exited);
+        EXPECT_EQ(r.value, 255);
+    }
+}
+
+TEST(CheckPopupOnBoot, PlantedBootMarkerIsNoStartUp)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const TempRoot &)> plant;
+    } cases[] = {
+        {"symbolic link",
+         [](const TempRoot &root) {
+             root.write("/tmp/real", "");
+             symlink(root.path("/tmp/real").c_str(), root.path("/tmp/.zelboot").c_str());
+         }},
+        {"hard link",
+         [](const TempRoot &root) {
+             root.write("/tmp/real", "");
+             link(root.path("/tmp/real").c_str(), root.path("/tmp/.zelboot").c_str());
+         }},
+        {"FIFO",
+         [](const TempRoot &root) {
+             root.make_dir("/tmp");
+             mkfifo(root.path("/tmp/.zelboot").c_str(), 0600);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRoot root;
+        c.plant(root);
+        ToolReport r = popup_check(root);
+        EXPECT_FALSE(r.exited);
+        EXPECT_EQ(r.value, 0);
+    }
+}
+
+} // namespace
