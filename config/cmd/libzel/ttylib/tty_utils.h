@@ -130,3 +130,5 @@ int index_(uint32_t bit);
 
 // Rings the terminal bell (BEL on standard output).
 void tty_bell(void);
+
+#include "tty_werror.h"

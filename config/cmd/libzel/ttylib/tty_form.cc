@@ -1,0 +1,403 @@
+// Forms: a screen of fields laid out from row 2 (or below the instruction
+// text), run field by field until a function key ends the form.
+#include "tty_form.h"
+
+#include "tty_color.h"
+#include "tty_format.h"
+#include "tty_help.h"
+#include "tty_menu.h"
+#include "ttylib_msgs.h"
+
+#include <curses.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+constexpr size_t kTitleMax = 255; // menu_title's buffer holds 255 characters
+
+bool display_only(const FieldLayout *layout)
+{
+    return layout->def->flags & FF_DISPLAY_ONLY;
+}
+
+uint32_t field_mask(int flags)
+{
+    uint32_t mask = FK_HELP | ((flags & FF_OK) ? FK_OK : FK_CONTINUE);
+    if (flags & FF_CANCEL)
+        mask |= FK_CANCEL;
+    if (flags & FF_CHANGE)
+        mask |= FK_CHANGE;
+    if (flags & FF_EXIT)
+        mask |= FK_EXIT;
+    if (flags & FF_GOBACK)
+        mask |= FK_GOBACK;
+    if (flags & FF_BYPASS)
+        mask |= FK_BYPASS;
+    return mask;
+}
+
+// Where a text field's value goes and how wide it may be.
+struct ValuePlace {
+    int row, col, width;
+};
+
+ValuePlace text_value_place(const FieldLayout *layout)
+{
+    const FormField *def = layout->def;
+    int row, col;
+    field_label(layout->row, layout->col, def->label, layout->label_width, static_cast<int>(def->flags), &row, &col);
+    ++col;
+    int width = COLS - col - 2;
+    if (def->width != -1 && def->width < width)
+        width = static_cast<int>(def->width);
+    return {row, col, std::max(width, 1)};
+}
+
+// A text field shown without input: the value, cut with ">" when too long.
+void show_text(const FieldLayout *layout)
+{
+    const ValuePlace place = text_value_place(layout);
+    const char *value = layout->def->value.text ? layout->def->value.text : "";
+    if (static_cast<int>(std::strlen(value)) <= place.width)
+        mvwaddstr(stdscr, place.row, place.col, value);
+    else
+        mvwprintw(stdscr, place.row, place.col, "%-*.*s>", place.width - 1, place.width - 1, value);
+    wclrtoeol(stdscr);
+}
+
+const char *const *yes_no_items()
+{
+    static const char *items[2] = {ttylib_text(TTYLIB_YES), ttylib_text(TTYLIB_NO)};
+    return items;
+}
+
+int run_confirm(FieldLayout *layout, int height, bool only_show)
+{
+    FormField *def = layout->def;
+    int selection = def->value.yes == 1 ? 0 : 1;
+    const int flags = MF_SINGLE | MF_NO_DESELECT | (only_show ? MF_DISPLAY_ONLY : 0);
+    const int key = wmenu(stdscr, layout->row, layout->col, height, COLS - layout->col - 2,
+                          field_help, def->help, nullptr, nullptr, nullptr, nullptr,
+                          menu_title(def->label), yes_no_items(), 2, &selection, flags, layout->mask);
+    def->value.yes = selection == 0 ? 1 : 0;
+    return key;
+}
+
+const char *field_value_text(const FormField *def)
+{
+    return def->type == FT_TEXT ? def->value.text : nullptr;
+}
+
+// The first field from `start` in ring order that fails validation, or null.
+FieldLayout *first_invalid(FieldLayout *start, const Form *form, int maxrow, int quiet, form_errmsg_fn errmsg)
+{
+    FieldLayout *layout = start;
+    do {
+        if (!display_only(layout) && field_validate(layout->def, form->msg_row, maxrow, quiet, errmsg) != 0)
+            return layout;
+        layout = layout->next;
+    } while (layout != start);
+    return nullptr;
+}
+
+bool is_next_key(int key)
+{
+    return key == TK_RIGHT || key == TK_DOWN || key == TK_CTRL_F || key == TK_CTRL_N || key == TK_TAB;
+}
+
+bool is_prev_key(int key)
+{
+    return key == TK_LEFT || key == TK_UP || key == TK_CTRL_B || key == TK_CTRL_P || key == TK_BACKTAB;
+}
+
+// The function keys other than F2 that end a form when the field's mask has their bit.
+bool ends_form(int key, uint32_t mask)
+{
+    return (key == TK_F5 && (mask & (FK_CANCEL | FK_EXIT))) || (key == TK_F4 && (mask & (FK_CHANGE | FK_BYPASS))) ||
+           (key == TK_F3 && (mask & FK_GOBACK));
+}
+
+// Is any field after `layout` in field order one that takes input?
+bool is_last_input(const FieldLayout *layout, const Form *form)
+{
+    for (const FieldLayout *l = layout->next; l != form->layouts; l = l->next)
+        if (!display_only(l))
+            return false;
+    return true;
+}
+
+FormField intro_field = {FT_KEY_ONLY, nullptr, nullptr, nullptr, {nullptr}, -1, -1, nullptr, nullptr, FF_BYPASS, nullptr};
+FormField error_field = {FT_KEY_ONLY, nullptr, nullptr, nullptr, {nullptr}, -1, -1, nullptr, nullptr, FF_OK, nullptr};
+
+} // namespace
+
+const char *menu_title(const char *label)
+{
+    static char title[kTitleMax + 1];
+    if (!label)
+        return nullptr;
+    std::snprintf(title, sizeof title, "%s", label);
+    if (char *colon = std::strrchr(title, ':'))
+        *colon = '\0';
+    return title;
+}
+
+void field_label(int row, int col, const char *label, int width, int flags, int *outrow, int *outcol)
+{
+    const bool align = flags & FF_LABEL_ALIGN;
+    *outrow = row;
+    if (!label) {
+        *outcol = (align && col != -1) ? col + 2 : col;
+        return;
+    }
+    const int start = align ? col + 2 : col;
+    const int length = static_cast<int>(std::strlen(label));
+    if (!align)
+        width = length;
+    const int room = COLS - start - 2;
+    if (length > room) {
+        char **lines = format_text(label, std::max(room, 1));
+        int count = 0;
+        for (; lines[count]; ++count) {
+            mvwaddstr(stdscr, row + count, start, lines[count]);
+            wclrtoeol(stdscr);
+        }
+        *outrow = row + std::max(count - 1, 0);
+        *outcol = start + (count ? static_cast<int>(std::strlen(lines[count - 1])) : 0);
+        std::free(lines[0]);
+        std::free(lines);
+        return;
+    }
+    if (flags & FF_LABEL_RIGHT) {
+        mvwprintw(stdscr, row, start, "%*.*s", width, width, label);
+    } else if (flags & FF_LABEL_CENTER) {
+        const int left = std::max((width - length) / 2, 0);
+        mvwprintw(stdscr, row, start, "%*s%-*.*s", left, "", width - left, width - left, label);
+    } else {
+        mvwprintw(stdscr, row, start, "%-*.*s", width, width, label);
+    }
+    wclrtoeol(stdscr);
+    *outcol = start + width;
+}
+
+int field_text(FieldLayout *layout)
+{
+    FormField *def = layout->def;
+    if (display_only(layout)) {
+        show_text(layout);
+        return TK_RETURN;
+    }
+    const ValuePlace place = text_value_place(layout);
+    return mvwgets(stdscr, place.row, place.col, place.width, field_help, def->help, def->value.text,
+                   static_cast<int>(def->maxlen), (def->flags & FF_FRESH) != 0, layout->mask);
+}
+
+int field_radio(FieldLayout *layout, int height)
+{
+    FormField *def = layout->def;
+    MenuValue *menu = def->value.menu;
+    const int flags = MF_SINGLE | MF_NO_DESELECT | MF_REQUIRED | (display_only(layout) ? MF_DISPLAY_ONLY : 0);
+    return wmenu(stdscr, layout->row, layout->col, height, COLS - layout->col - 2,
+                 field_help, def->help, nullptr, nullptr, nullptr, nullptr,
+                 menu_title(def->label), menu->items, menu->nitems, &menu->selection, flags, layout->mask);
+}
+
+int field_confirm(FieldLayout *layout, int height)
+{
+    return run_confirm(layout, height, display_only(layout));
+}
+
+int field_help(void *help, int)
+{
+    const HelpRef *ref = static_cast<const HelpRef *>(help);
+    if (ref && ref->subject)
+        do_help_index(stdscr, HELP_TOPICS, ref->subject);
+    else
+        do_help_index(stdscr, -1, nullptr);
+    return 1;
+}
+
+int field_instructions(FieldLayout *layout)
+{
+    wfooter(stdscr, layout->mask);
+    return LINES - 3;
+}
+
+int field_validate(FormField *def, int row, int maxrow, int quiet, form_errmsg_fn errmsg)
+{
+    const int code = def->callback ? def->callback(def) : 0;
+    int clear_from = row;
+    if (code != 0 && !quiet) {
+        const char *message = errmsg ? errmsg(code, 1, field_value_text(def)) : nullptr;
+        clear_from += mvwfmtw(stdscr, row, 2, COLS - 4, "%s", message ? message : "");
+        tty_bell();
+    }
+    for (int r = clear_from; r < maxrow; ++r) {
+        wmove(stdscr, r, 2);
+        wclrtoeol(stdscr);
+    }
+    wrefresh(stdscr);
+    return code;
+}
+
+FieldLayout *next_field(FieldLayout *layout)
+{
+    for (FieldLayout *l = layout->next; l != layout; l = l->next)
+        if (!display_only(l))
+            return l;
+    return layout;
+}
+
+FieldLayout *prev_field(FieldLayout *layout)
+{
+    for (FieldLayout *l = layout->prev; l != layout; l = l->prev)
+        if (!display_only(l))
+            return l;
+    return layout;
+}
+
+Form *form_create(const char *title, const char *text, FormField *fields, int n)
+{
+    start_curses();
+    werase(stdscr);
+    wheader(stdscr, title);
+    int row = 2;
+    if (text)
+        row = 3 + mvwfmtw(stdscr, 2, 2, COLS - 4, "%s", text);
+
+    Form *form = new Form{0, n > 0 ? new FieldLayout[n] : nullptr, nullptr};
+    int label_width = 0;
+    for (int i = 0; i < n; ++i) {
+        FormField *def = &fields[i];
+        const int flags = static_cast<int>(def->flags);
+        form->layouts[i] = FieldLayout{row, 2, 0, field_mask(flags), def, nullptr, nullptr};
+        if ((flags & FF_LABEL_ALIGN) && def->label)
+            label_width = std::max(label_width, static_cast<int>(std::strlen(def->label)));
+        if ((flags & FF_DISPLAY_ONLY) && (flags & FF_REFRESH) && def->callback) {
+            form->refresh = &form->layouts[i];
+            ++row;
+        }
+        if (flags & FF_BLANK_AFTER)
+            ++row;
+        ++row;
+    }
+    form->msg_row = row + 2;
+    for (int i = 0; i < n; ++i) {
+        FieldLayout &layout = form->layouts[i];
+        layout.label_width = label_width;
+        layout.next = &form->layouts[(i + 1) % n];
+        layout.prev = &form->layouts[(i + n - 1) % n];
+    }
+    if (n > 1) {
+        for (int i = 0; i < n; ++i) {
+            FieldLayout *layout = &form->layouts[i];
+            if (layout->def->type == FT_TEXT)
+                show_text(layout);
+            else if (layout->def->type == FT_CONFIRM)
+                run_confirm(layout, LINES - 3 - layout->row, true);
+        }
+    }
+    return form;
+}
+
+int form_exec(Form *form, form_errmsg_fn errmsg)
+{
+    if (!form->layouts) {
+        // A form without fields has nothing to wait for.
+        delete form;
+        return -1;
+    }
+    FieldLayout *current = &form->layouts[0];
+    int maxrow = LINES - 1;
+    int result;
+    for (;;) {
+        if (!display_only(current))
+            maxrow = field_instructions(current);
+        int key;
+        switch (current->def->type) {
+        case FT_TEXT:
+            key = field_text(current);
+            break;
+        case FT_RADIO:
+            key = field_radio(current, maxrow - current->row);
+            break;
+        case FT_CONFIRM:
+            key = field_confirm(current, maxrow - current->row);
+            break;
+        default:
+            wcursor_hide(stdscr);
+            key = wzgetch(stdscr, current->mask);
+            break;
+        }
+        if (display_only(current) && next_field(current) == current) {
+            // Nothing in the form takes input: wait for a key that ends it.
+            wcursor_hide(stdscr);
+            key = wzgetch(stdscr, current->mask);
+        }
+        if (!display_only(current) && form->refresh && form->refresh != current) {
+            form->refresh->def->callback(form->refresh->def);
+            show_text(form->refresh);
+        }
+
+        if (key == TK_RETURN) {
+            if (!display_only(current) && field_validate(current->def, form->msg_row, maxrow, 0, errmsg) != 0)
+                continue;
+            if (current->def->type == FT_TEXT && !display_only(current) && is_last_input(current, form) &&
+                !first_invalid(current->next, form, maxrow, 1, errmsg)) {
+                mvwfmtw(stdscr, form->msg_row, 2, COLS - 4, "%s", ttylib_text(TTYLIB_NEXT_SCREEN));
+            }
+            FieldLayout *next = next_field(current);
+            if (next == current && !display_only(current))
+                tty_bell();
+            current = next;
+        } else if (is_next_key(key) || is_prev_key(key)) {
+            FieldLayout *other = is_next_key(key) ? next_field(current) : prev_field(current);
+            if (other == current)
+                tty_bell();
+            current = other;
+        } else if (key == TK_F2) {
+            if (FieldLayout *invalid = first_invalid(current, form, maxrow, 0, errmsg)) {
+                current = invalid;
+                continue;
+            }
+            result = TK_F2;
+            break;
+        } else if (ends_form(key, current->mask)) {
+            result = key;
+            break;
+        } else if (key == TK_F1 || key == TK_F6 || key == '?') {
+            field_help(current->def->help, 0);
+        } else if (key != TK_ESC) {
+            tty_bell();
+        }
+    }
+    delete[] form->layouts;
+    delete form;
+    return result;
+}
+
+int form_common(const char *title, const char *text, FormField *fields, int n, form_errmsg_fn errmsg)
+{
+    return form_exec(form_create(title, text, fields, n), errmsg);
+}
+
+int form_intro(const char *title, const char *text, HelpRef *help)
+{
+    intro_field.help = help;
+    return form_common(title, text, &intro_field, 1, nullptr);
+}
+
+int form_error(const char *title, const char *text, HelpRef *help)
+{
+    error_field.help = help;
+    return form_common(title, text, &error_field, 1, nullptr);
+}
+
+int form_wintro(HelpRef *help)
+{
+    return wintro(field_help, help);
+}

@@ -1,0 +1,28 @@
+// The toolkit's process-wide state, gathered in one place. Internal to ttylib.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct FooterKey {
+    const char *capname;   // terminfo name of the key ("kf2" ...)
+    const char *key_label; // "F2" ...
+    const char *esc_label; // "Esc-2" ...
+    const char *action;    // translated action label
+    std::string prompt;    // "F2_Continue" or "Esc-2_Continue"
+};
+
+struct TtyState {
+    int curses_on = 0;
+    bool screen_made = false;       // the curses screen exists (it may be ended)
+    bool colour = false;            // colours started
+    int erasech = 8;
+    int killch = 21;
+    FooterKey f_keys[32];
+    const char *const *flex_prompts = nullptr;
+    int esc_mode = 0;
+    int first_footer = 1;
+    int std_colors[6] = {1, 2, 3, 4, 5, 0};
+};
+
+extern TtyState tty;

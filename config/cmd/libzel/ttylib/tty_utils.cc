@@ -1,0 +1,324 @@
+// Curses set-up, key input, word-wrapped output, header, footer, parked
+// cursor and scroll marks.
+#include "tty_utils.h"
+
+#include "tty_color.h"
+#include "tty_format.h"
+#include "tty_state.h"
+
+#include <curses.h>
+#include <libintl.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+TtyState tty;
+
+namespace {
+
+// Key number (F2 ... F6) and untranslated action of each footer bit.
+struct FooterBit {
+    int key;
+    const char *action;
+};
+
+constexpr FooterBit kFooterBits[32] = {
+    {2, "OK"}, {2, "Spare-2"}, {2, "Spare-1"}, {2, "Continue"},
+    {2, "Begin Installation"}, {2, "Exit Installation"}, {2, "Upgrade System"},
+    {3, "Go Back"}, {3, "Test Mount"}, {3, "Delete"},
+    {4, "Preserve"}, {4, "Bypass"}, {4, "Show Exports"}, {4, "Change"},
+    {4, "Change Type"}, {4, "Remote Mounts"}, {4, "Customize"}, {4, "Edit"},
+    {4, "Create"}, {4, "More"}, {4, "New Install"},
+    {5, "New"}, {5, "Spare"}, {5, "Cancel"}, {5, "Exit"},
+    {6, "Help"}, {2, "Goto"},
+    {3, "Main Index"}, {3, "Topics"}, {3, "Reference"}, {3, "How To"},
+    {5, "Exit Help"},
+};
+
+const char *const kCapNames[] = {"", "", "kf2", "kf3", "kf4", "kf5", "kf6"};
+const char *const kKeyLabels[] = {"", "", "F2", "F3", "F4", "F5", "F6"};
+const char *const kEscLabels[] = {"", "", "Esc-2", "Esc-3", "Esc-4", "Esc-5", "Esc-6"};
+
+constexpr size_t kMessageMax = 1024; // formatted message of vmvwfmtw
+
+// Does the terminal define the function-key capability?
+bool terminal_has(const char *capname)
+{
+    char name[8];
+    std::snprintf(name, sizeof name, "%s", capname);
+    char *value = tigetstr(name);
+    return value != nullptr && value != reinterpret_cast<char *>(-1);
+}
+
+} // namespace
+
+void tty_bell(void)
+{
+    std::fputc(7, stdout);
+    std::fflush(stdout);
+}
+
+int curses_active(void)
+{
+    return tty.curses_on;
+}
+
+int start_curses(void)
+{
+    if (tty.curses_on)
+        return 0;
+    if (!tty.screen_made) {
+        if (!newterm(nullptr, stdout, stdin))
+            return -1;
+        tty.screen_made = true;
+        tty.colour = has_colors() && start_color() == OK;
+        if (tty.colour)
+            wcolor_init();
+    }
+    cbreak();
+    noecho();
+    leaveok(stdscr, FALSE);
+    scrollok(stdscr, FALSE);
+    keypad(stdscr, TRUE);
+    typeahead(-1);
+    tty.erasech = static_cast<unsigned char>(erasechar());
+    tty.killch = static_cast<unsigned char>(killchar());
+    tty.curses_on = 1;
+    return 0;
+}
+
+void end_curses(int clear, int to_bottom)
+{
+    if (!tty.curses_on)
+        return;
+    if (tty.colour)
+        wcolor_set_bkgd(stdscr, CLR_DEFAULT);
+    if (clear)
+        wclear(stdscr);
+    nocbreak();
+    echo();
+    wmove(stdscr, to_bottom ? LINES - 1 : 0, 0);
+    wrefresh(stdscr);
+    endwin();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    tty.curses_on = 0;
+}
+
+namespace {
+
+// One key from the terminal. A terminal that is gone returns errors for
+// ever; rather than spin in a screen loop the program ends.
+int read_terminal_key(WINDOW *win)
+{
+    for (;;) {
+        errno = 0;
+        int key = wgetch(win);
+        if (key != ERR)
+            return key;
+        if (errno == EINTR)
+            continue;
+        end_curses(1, 1);
+        std::fputs("Terminal input closed.\n", stderr);
+        std::exit(1);
+    }
+}
+
+} // namespace
+
+int wzgetch(WINDOW *win, uint32_t mask)
+{
+    if (!tty.curses_on) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        return std::getchar();
+    }
+    int row, col;
+    getyx(win, row, col);
+    wnoutrefresh(win);
+    int key;
+    for (;;) {
+        doupdate();
+        key = read_terminal_key(win);
+        if (key == TK_CTRL_L) {
+            touchwin(win);
+            wnoutrefresh(win);
+            wrefresh(curscr);
+            wmove(win, row, col);
+            wnoutrefresh(win);
+            continue;
+        }
+        if (key == TK_ESC) {
+            if (!tty.esc_mode) {
+                wfooter_init(1);
+                wfooter(win, mask);
+                wmove(win, row, col);
+                wnoutrefresh(win);
+                tty.esc_mode = 1;
+            }
+            continue;
+        }
+        if (!tty.esc_mode)
+            break;
+        tty.esc_mode = 0;
+        if (key >= '1' && key <= '9') {
+            key = TK_F1 + (key - '1');
+        } else if (key == 'F' || key == 'f') {
+            wfooter_init(0);
+            wfooter(win, mask);
+            key = TK_ESC;
+        }
+        break;
+    }
+    wmove(win, row, col);
+    return key;
+}
+
+int vmvwfmtw(WINDOW *win, int row, int col, int width, const char *format, va_list args)
+{
+    if (tty.curses_on)
+        wmove(win, row, col);
+    if (!format)
+        return 0;
+    char message[kMessageMax];
+    std::vsnprintf(message, sizeof message, format, args);
+    char **lines = format_text(message, width);
+    int count = 0;
+    for (; lines[count]; ++count) {
+        if (tty.curses_on) {
+            mvwaddstr(win, row + count, col, lines[count]);
+            wclrtoeol(win);
+        } else {
+            std::printf("\n%s", lines[count]);
+        }
+    }
+    std::free(lines[0]);
+    std::free(lines);
+    return count;
+}
+
+int mvwfmtw(WINDOW *win, int row, int col, int width, const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    int count = vmvwfmtw(win, row, col, width, format, args);
+    va_end(args);
+    return count;
+}
+
+void wheader(WINDOW *win, const char *title)
+{
+    if (!title)
+        title = "";
+    const int room = COLS - 3;
+    if (tty.colour) {
+        wcolor_on(win, CLR_HEADER);
+        mvwprintw(win, 0, 0, "  %-*.*s ", room, room, title);
+        wcolor_off(win, CLR_HEADER);
+        return;
+    }
+    int shown = static_cast<int>(std::min<size_t>(std::strlen(title), room > 0 ? room : 0));
+    mvwaddch(win, 0, 0, ACS_HLINE);
+    mvwprintw(win, 0, 1, " %-.*s ", shown, title);
+    if (COLS - shown - 3 > 0)
+        mvwhline(win, 0, shown + 3, ACS_HLINE, COLS - shown - 3);
+}
+
+void wfooter_init(int use_esc)
+{
+    for (int i = 0; i < 32; ++i) {
+        FooterKey &entry = tty.f_keys[i];
+        const int key = kFooterBits[i].key;
+        entry.capname = kCapNames[key];
+        entry.key_label = kKeyLabels[key];
+        entry.esc_label = kEscLabels[key];
+        entry.action = gettext(kFooterBits[i].action);
+        const bool esc_form = use_esc || !terminal_has(entry.capname);
+        entry.prompt = std::string(esc_form ? entry.esc_label : entry.key_label) + "_" + entry.action;
+    }
+}
+
+void wfooter_set_flex(const char *const *list)
+{
+    tty.flex_prompts = list;
+}
+
+const char *const *wfooter_get_flex(void)
+{
+    return tty.flex_prompts;
+}
+
+void wfooter(WINDOW *win, uint32_t mask)
+{
+    if (tty.first_footer) {
+        wfooter_init(0);
+        tty.first_footer = 0;
+    }
+    std::string line;
+    int shown = 0;
+    for (int bit = 0; bit < 32; ++bit) {
+        if (!(mask & (uint32_t{1} << bit)))
+            continue;
+        const std::string &prompt = tty.f_keys[bit].prompt;
+        std::string item = prompt;
+        if (tty.flex_prompts) {
+            const char *flex = tty.flex_prompts[shown];
+            item = prompt.substr(0, prompt.find('_') + 1) + (flex ? flex : "");
+        }
+        ++shown;
+        if (static_cast<int>(line.size() + item.size() + 4) > COLS)
+            break;
+        line += "    " + item;
+    }
+    if (tty.colour) {
+        wmove(win, LINES - 2, 0);
+        wclrtoeol(win);
+    } else {
+        mvwhline(win, LINES - 2, 0, ACS_HLINE, COLS);
+    }
+    wcolor_on(win, CLR_FOOTER);
+    mvwprintw(win, LINES - 1, 0, "%-*s", COLS, line.c_str());
+    wcolor_off(win, CLR_FOOTER);
+    wredrawln(win, LINES - 1, 1);
+    wnoutrefresh(win);
+}
+
+void wcursor_hide(WINDOW *win)
+{
+    if (!tty.colour) {
+        wattron(win, A_STANDOUT);
+        mvwaddch(win, LINES - 1, 0, ' ');
+        wattroff(win, A_STANDOUT);
+    }
+    wmove(win, LINES - 1, 0);
+    wnoutrefresh(win);
+}
+
+void scroll_prompts(WINDOW *win, int top, int col, int first, int total, int visible)
+{
+    if (total > visible) {
+        const int bottom = top + visible - 1;
+        if (visible > 2)
+            mvwvline(win, top + 1, col, ACS_VLINE, visible - 2);
+        mvwaddch(win, top, col, first > 0 ? ACS_UARROW : '-');
+        mvwaddch(win, bottom, col, first + visible < total ? ACS_DARROW : '-');
+    }
+    wnoutrefresh(win);
+}
+
+int index_(uint32_t bit)
+{
+    if (bit == 0)
+        return 0;
+    if (bit & (bit - 1))
+        return 32;
+    int n = 0;
+    while (!(bit & 1)) {
+        bit >>= 1;
+        ++n;
+    }
+    return n;
+}
