@@ -587,6 +587,31 @@ Attempt password_attempt(const char *prompt, const std::string &stored,
     return s == 0 ? Attempt::matched : s < 0 ? Attempt::give_up : Attempt::retry;
 }
 
+// Keyboard interrupts go to the whole foreground process group: zelconfig
+// ignores them while it asks, as the reader does, so that Ctrl-C neither
+// ends the prompt nor leaves the reader behind on the console.
+class KeyboardSignalsIgnored {
+public:
+    KeyboardSignalsIgnored()
+    {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        sigaction(SIGINT, &ignore, &old_int_);
+        sigaction(SIGQUIT, &ignore, &old_quit_);
+    }
+    ~KeyboardSignalsIgnored()
+    {
+        sigaction(SIGINT, &old_int_, nullptr);
+        sigaction(SIGQUIT, &old_quit_, nullptr);
+    }
+    KeyboardSignalsIgnored(const KeyboardSignalsIgnored &) = delete;
+    KeyboardSignalsIgnored &operator=(const KeyboardSignalsIgnored &) = delete;
+
+private:
+    struct sigaction old_int_, old_quit_;
+};
+
 } // namespace
 
 void catch_(int)
@@ -672,6 +697,7 @@ int ask_for_passwd(const PasswdTimings &timings)
         "and test the window system configuration.  If you enter Ctrl-d or do not\n"
         "know the root passwd, the startup process will proceed but the window\n"
         "system may not function properly.\n\nEnter root password: ");
+    KeyboardSignalsIgnored keyboard_signals;
     for (;;) {
         switch (password_attempt(prompt, *stored, timings)) {
         case Attempt::matched:

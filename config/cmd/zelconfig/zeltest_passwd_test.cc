@@ -1,0 +1,369 @@
+// The root password prompt of the boot check, typed at on a pseudo-terminal
+// against a fixture "/etc/shadow" whose hashes crypt made (yescrypt and
+// SHA-512). The prompt runs in a tool process whose controlling terminal is
+// the pseudo-terminal, as at boot on the console.
+#include "zeltest_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <crypt.h>
+#include <poll.h>
+#include <pty.h>
+#include <termios.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+using namespace std::chrono_literals;
+using zelcheck::PasswdTimings;
+using zelcheck::testing::TempRoot;
+
+const std::string kPrompt =
+    "\nWARNING!\n\nThe window system device configuration may be incomplete or incorrect.\n"
+    "Enter the root password to run zelconfig, which will allow you to update\n"
+    "and test the window system configuration.  If you enter Ctrl-d or do not\n"
+    "know the root passwd, the startup process will proceed but the window\n"
+    "system may not function properly.\n\nEnter root password: ";
+const std::string kPromptEnd = "Enter root password: ";
+
+std::string hash_of(const char *password, const char *prefix)
+{
+    char setting[CRYPT_GENSALT_OUTPUT_SIZE];
+    EXPECT_NE(crypt_gensalt_rn(prefix, 0, nullptr, 0, setting, sizeof setting), nullptr);
+    crypt_data data{};
+    const char *hash = crypt_rn(password, setting, &data, sizeof data);
+    EXPECT_TRUE(hash && hash[0] != '*');
+    return hash ? hash : "";
+}
+
+// A root whose account files hold `stored` as root's password, with or
+// without the start-up marker.
+void make_accounts(const TempRoot &root, const std::string &stored, bool at_start_up = true)
+{
+    root.write("/etc/passwd", "daemon:x:1:1::/:/bin/false\nroot:x:0:0:root:/root:/bin/sh\n");
+    root.write("/etc/shadow", "daemon:*:19000::::::\nroot:" + stored + ":19000:0:99999:7:::\n", 0600);
+    if (at_start_up)
+        root.write("/tmp/.zelboot", "");
+}
+
+// The end of the limit is told to the test through this pipe.
+int limit_pipe = -1;
+void tell_limit_passed()
+{
+    char byte = 'L';
+    if (write(limit_pipe, &byte, 1) != 1)
+        _exit(3);
+}
+
+struct Report {
+    int result = -999;
+    bool terminal_restored = false;
+    long elapsed_ms = 0;
+};
+
+// ask_for_passwd in a tool process on the slave side of a pseudo-terminal.
+class Prompt {
+public:
+    Prompt(const TempRoot &root, PasswdTimings timings)
+    {
+        int report_fds[2], limit_fds[2];
+        if (pipe(report_fds) != 0 || pipe(limit_fds) != 0)
+            ADD_FAILURE() << "pipe";
+        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        if (pid_ == 0) {
+            close(report_fds[0]);
+            close(limit_fds[0]);
+            setenv("ZELCONFIG_ROOT", root.root().c_str(), 1);
+            limit_pipe = limit_fds[1];
+            termios before{};
+            tcgetattr(0, &before);
+            auto start = std::chrono::steady_clock::now();
+            Report report;
+            report.result = zelcheck::ask_for_passwd(timings);
+            report.elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start).count();
+            termios after{};
+            tcgetattr(0, &after);
+            report.terminal_restored = before.c_lflag == after.c_lflag &&
+                                       before.c_cc[VMIN] == after.c_cc[VMIN] &&
+                                       before.c_cc[VTIME] == after.c_cc[VTIME];
+            if (write(report_fds[1], &report, sizeof report) != sizeof report)
+                _exit(2);
+            _exit(0);
+        }
+        close(report_fds[1]);
+        close(limit_fds[1]);
+        report_fd_ = report_fds[0];
+        limit_fd_ = limit_fds[0];
+    }
+    ~Prompt()
+    {
+        if (pid_ > 0 && !finished_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(master_);
+        close(report_fd_);
+        close(limit_fd_);
+    }
+
+    // Waits until the terminal has shown the prompt `count` times in all:
+    // the reader switches echo off before it writes the prompt, so keys
+    // typed from then on are read without echo.
+    bool wait_for_prompt(int count = 1, std::chrono::milliseconds deadline = 20s)
+    {
+        auto end = std::chrono::steady_clock::now() + deadline;
+        while (prompts() < count) {
+            if (!read_some(end))
+                return false;
+        }
+        return true;
+    }
+    // Waits until zelconfig reports that the time limit ended the attempt.
+    bool wait_for_limit()
+    {
+        pollfd p{limit_fd_, POLLIN, 0};
+        char byte;
+        return poll(&p, 1, 20000) == 1 && read(limit_fd_, &byte, 1) == 1;
+    }
+    void type(const std::string &keys)
+    {
+        ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    }
+    // The tool process's report once ask_for_passwd returned.
+    Report finish()
+    {
+        Report report;
+        auto end = std::chrono::steady_clock::now() + 60s;
+        pollfd p{report_fd_, POLLIN, 0};
+        while (poll(&p, 1, 10) == 0 && std::chrono::steady_clock::now() < end)
+            read_some(std::chrono::steady_clock::now() + 10ms);
+        if (read(report_fd_, &report, sizeof report) != sizeof report)
+            ADD_FAILURE() << "the tool process gave no report; terminal: " << screen_;
+        read_some(std::chrono::steady_clock::now() + 100ms);
+        waitpid(pid_, nullptr, 0);
+        finished_ = true;
+        return report;
+    }
+    // Everything the terminal showed, line ends as the program wrote them.
+    std::string output() const
+    {
+        std::string text = screen_;
+        for (size_t at; (at = text.find("\r\n")) != std::string::npos;)
+            text.replace(at, 2, "\n");
+        return text;
+    }
+    int prompts() const
+    {
+        int count = 0;
+        for (size_t at = 0; (at = screen_.find(kPromptEnd, at)) != std::string::npos; at += kPromptEnd.size())
+            ++count;
+        return count;
+    }
+
+private:
+    bool read_some(std::chrono::steady_clock::time_point end)
+    {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        pollfd p{master_, POLLIN, 0};
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) != 1)
+            return false;
+        char buffer[4096];
+        ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        screen_.append(buffer, static_cast<size_t>(n));
+        return true;
+    }
+
+    pid_t pid_ = -1;
+    int master_ = -1, report_fd_ = -1, limit_fd_ = -1;
+    bool finished_ = false;
+    std::string screen_;
+};
+
+PasswdTimings short_timings()
+{
+    PasswdTimings t;
+    t.entry_ms = 10000;
+    t.pause_ms = 300;
+    return t;
+}
+
+TEST(AskForPasswd, AnswersWithoutPromptingWhenThereIsNothingToAsk)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const TempRoot &)> prepare;
+        int result;
+    } cases[] = {
+        // Without the marker not even the (missing) account files are read.
+        {"not at start-up", [](const TempRoot &) {}, 0},
+        {"not at start-up, accounts present", [](const TempRoot &r) { make_accounts(r, "x", false); }, 0},
+        {"no local password", [](const TempRoot &r) { make_accounts(r, "*NP*"); }, -2},
+        {"no shadow file",
+         [](const TempRoot &r) {
+             make_accounts(r, "x");
+             std::filesystem::remove(r.path("/etc/shadow"));
+         },
+         -3},
+        {"no passwd file",
+         [](const TempRoot &r) {
+             make_accounts(r, "x");
+             std::filesystem::remove(r.path("/etc/passwd"));
+         },
+         -3},
+        {"no root in shadow",
+         [](const TempRoot &r) {
+             make_accounts(r, "x");
+             r.write("/etc/shadow", "daemon:*:19000::::::\n");
+         },
+         -3},
+        {"no root in passwd",
+         [](const TempRoot &r) {
+             make_accounts(r, "x");
+             r.write("/etc/passwd", "rootless:x:0:0::/:/bin/sh\n");
+         },
+         -3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRoot root;
+        c.prepare(root);
+        Prompt prompt(root, short_timings());
+        Report report = prompt.finish();
+        EXPECT_EQ(report.result, c.result);
+        EXPECT_EQ(prompt.prompts(), 0) << prompt.output();
+    }
+}
+
+TEST(AskForPasswd, RightPasswordOfEitherHash)
+{
+    for (const char *prefix : {"$y$", "$6$"}) {
+        SCOPED_TRACE(prefix);
+        TempRoot root;
+        make_accounts(root, hash_of("s3cret!", prefix));
+        Prompt prompt(root, short_timings());
+        ASSERT_TRUE(prompt.wait_for_prompt());
+        prompt.type("s3cret!\r");
+        Report report = prompt.finish();
+        EXPECT_EQ(report.result, 0);
+        EXPECT_TRUE(report.terminal_restored);
+        EXPECT_EQ(prompt.output(), kPrompt + "\n") << "the password was echoed, or the prompt differs";
+    }
+}
+
+TEST(AskForPasswd, WrongAnswersPromptAgainAfterThePause)
+{
+    struct Case {
+        const char *name, *first;
+    } cases[] = {
+        {"wrong password", "guess\r"},
+        {"empty line", "\n"},
+        {"only the first 8 of 12 characters", "abcdefgh\r"},
+        {"12 characters and more", "abcdefgh12345\r"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TempRoot root;
+        make_accounts(root, hash_of("abcdefgh1234", "$y$"));
+        Prompt prompt(root, short_timings());
+        ASSERT_TRUE(prompt.wait_for_prompt());
+        auto first_answer = std::chrono::steady_clock::now();
+        prompt.type(c.first);
+        ASSERT_TRUE(prompt.wait_for_prompt(2));
+        EXPECT_GE(std::chrono::steady_clock::now() - first_answer, 300ms);
+        prompt.type("abcdefgh1234\r");
+        Report report = prompt.finish();
+        EXPECT_EQ(report.result, 0);
+        EXPECT_EQ(prompt.prompts(), 2);
+        EXPECT_TRUE(report.terminal_restored);
+    }
+}
+
+TEST(AskForPasswd, CtrlDGivesUp)
+{
+    TempRoot root;
+    make_accounts(root, hash_of("s3cret!", "$6$"));
+    Prompt prompt(root, short_timings());
+    ASSERT_TRUE(prompt.wait_for_prompt());
+    prompt.type("\x04");
+    Report report = prompt.finish();
+    EXPECT_EQ(report.result, -1);
+    EXPECT_EQ(prompt.prompts(), 1);
+    EXPECT_TRUE(report.terminal_restored);
+}
+
+TEST(AskForPasswd, CtrlDAfterTheFirstCharacterIsPartOfThePassword)
+{
+    TempRoot root;
+    make_accounts(root, hash_of("a\x04z", "$y$"));
+    Prompt prompt(root, short_timings());
+    ASSERT_TRUE(prompt.wait_for_prompt());
+    prompt.type("a\x04z\r");
+    EXPECT_EQ(prompt.finish().result, 0);
+}
+
+TEST(AskForPasswd, InterruptKeysDoNotEndThePrompt)
+{
+    TempRoot root;
+    make_accounts(root, hash_of("s3cret!", "$y$"));
+    Prompt prompt(root, short_timings());
+    ASSERT_TRUE(prompt.wait_for_prompt());
+    prompt.type("\x03\x1cs3cret!\r");
+    Report report = prompt.finish();
+    EXPECT_EQ(report.result, 0);
+    EXPECT_EQ(prompt.prompts(), 1);
+    EXPECT_TRUE(report.terminal_restored);
+}
+
+TEST(AskForPasswd, NoKeyWithinTheLimitGivesUp)
+{
+    TempRoot root;
+    make_accounts(root, hash_of("s3cret!", "$y$"));
+    PasswdTimings timings = short_timings();
+    timings.entry_ms = 300;
+    Prompt prompt(root, timings);
+    ASSERT_TRUE(prompt.wait_for_prompt());
+    Report report = prompt.finish();
+    EXPECT_EQ(report.result, -1);
+    EXPECT_GE(report.elapsed_ms, 300);
+    EXPECT_EQ(prompt.prompts(), 1);
+    EXPECT_EQ(prompt.output(), kPrompt + "\n");
+    EXPECT_TRUE(report.terminal_restored);
+}
+
+TEST(AskForPasswd, TypingBegunBeforeTheLimitIsStillCompared)
+{
+    TempRoot root;
+    make_accounts(root, hash_of("s3cret!", "$y$"));
+    PasswdTimings timings = short_timings();
+    timings.entry_ms = 300;
+    timings.after_limit = tell_limit_passed;
+    Prompt prompt(root, timings);
+    ASSERT_TRUE(prompt.wait_for_prompt());
+    prompt.type("s3c");
+    ASSERT_TRUE(prompt.wait_for_limit());
+    prompt.type("ret!\r");
+    Report report = prompt.finish();
+    EXPECT_EQ(report.result, 0);
+    EXPECT_TRUE(report.terminal_restored);
+}
+
+// The one test of the real limit: 30 seconds without a key.
+TEST(AskForPasswd, RealLimitIsThirtySeconds)
+{
+    TempRoot root;
+    make_accounts(root, hash_of("s3cret!", "$6$"));
+    Prompt prompt(root, PasswdTimings{});
+    ASSERT_TRUE(prompt.wait_for_prompt());
+    Report report = prompt.finish();
+    EXPECT_EQ(report.result, -1);
+    EXPECT_GE(report.elapsed_ms, 30000);
+    EXPECT_LT(report.elapsed_ms, 45000);
+    EXPECT_TRUE(report.terminal_restored);
+}
+
+} // namespace
