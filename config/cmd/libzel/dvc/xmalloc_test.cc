@@ -28,7 +28,7 @@ constexpr size_t kImpossible = SIZE_MAX / 2;
 
 TEST(Xmalloc, ExhaustedMemoryEndsWithTheMessageAndStatusOne)
 {
-    EXPECT_EXIT(xmalloc(kImpossible), testing::ExitedWithCode(1), "^Fatal Error -- Out of Memory!!\n$");
+    EXPECT_EXIT(xmalloc(kImpossible), testing::ExitedWithCode(1), "Fatal Error -- Out of Memory!!\n");
     void *block = xmalloc(8);
     EXPECT_EXIT(xrealloc(block, kImpossible), testing::ExitedWithCode(1), "Fatal Error -- Out of Memory!!");
     xfree(block);

@@ -1,0 +1,307 @@
+#include "records.h"
+
+#include "xmalloc.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+DeviceListEntry DevRec[NUM_CATEGORIES];
+DeviceListEntry VLDevRec[NUM_CATEGORIES];
+DeviceRecord AttrDevRec[NUM_CATEGORIES];
+DeviceRecord **AttrDevList[NUM_CATEGORIES];
+DeviceListEntry **DevList[NUM_CATEGORIES];
+int32_t cntDevList[NUM_CATEGORIES];
+ConfigInstance *attrMapping;
+int32_t attrMapCount;
+ConfigInstance *attrMappingVL;
+int32_t attrMapCountVL;
+ConfigInstance *VLConfigRec;
+int32_t VLConfigRec_cnt;
+DeviceRecord *DevAttrs;
+int32_t DevAttrCount;
+char *currentSums[NUM_CHECKSUMS];
+char *VLconfigSums[NUM_CHECKSUMS];
+int32_t devToSet[NUM_CATEGORIES];
+int32_t beforeEx[NUM_RECORD_TYPES];
+int32_t afterEx[NUM_RECORD_TYPES];
+int32_t ChkMask;
+int wasTestedOK;
+int curMapIdx[ATTR_INDEX_SLOTS];
+int owcMapIdx[ATTR_INDEX_SLOTS];
+int *genMapIdx = curMapIdx;
+
+void *ProbeModule[PM_SLOTS];
+void *ConfigModule[CM_SLOTS];
+namespace bound {
+CDModuleGetDeviceOptionsFn CDModuleGetDeviceOptions;
+CDModuleGetManufModelFn CDModuleGetManufModel;
+} // namespace bound
+
+namespace {
+
+// The monitor's manufacturer and model as first seen with both set; the
+// monitor's selection is looked up by these for the rest of the run.
+struct MonitorMemory {
+    char *manufacturer = nullptr;
+    char *model = nullptr;
+} firstMonitor;
+
+char *unknown()
+{
+    return const_cast<char *>(ZEL_UNKNOWN);
+}
+
+bool same_text(const char *a, const char *b)
+{
+    return a && b && std::strcmp(a, b) == 0;
+}
+
+bool determined(const char *text)
+{
+    return text && std::strcmp(text, ZEL_UNKNOWN) != 0;
+}
+
+AttrPair *new_pairs(int32_t count)
+{
+    return static_cast<AttrPair *>(xmalloc(sizeof(AttrPair) * (count > 0 ? count : 1)));
+}
+
+AttrPair duplicate_pair(const char *name, const char *value)
+{
+    return AttrPair{xstrdup(name), xstrdup(value)};
+}
+
+AttrPair *find_pair(const ConfigInstance &inst, const char *name)
+{
+    for (int32_t i = 0; i < inst.count; ++i)
+        if (same_text(inst.attrs[i].name, name))
+            return &inst.attrs[i];
+    return nullptr;
+}
+
+// Starts dst as a copy of src with room for `extra` pairs more.
+void copy_with_room(ConfigInstance *dst, const ConfigInstance *src, int32_t extra)
+{
+    dst->className = xstrdup(src->className);
+    dst->attrs = new_pairs(src->count + extra);
+    for (int32_t i = 0; i < src->count; ++i)
+        dst->attrs[i] = duplicate_pair(src->attrs[i].name, src->attrs[i].value);
+    dst->count = src->count;
+}
+
+} // namespace
+
+void MoveAttribute(DeviceRecord *dst, const DeviceRecord *src)
+{
+    *dst = *src;
+}
+
+void MoveAttributeChkSum(DeviceRecord *dst, const DeviceRecord *src)
+{
+    dst->category = src->category;
+    dst->name = src->name;
+    dst->device = src->device;
+    if (src->count == 3 && dst->count == 4) {
+        AttrPair checksum = dst->attrs[3];
+        AttrPair *pairs = new_pairs(4);
+        for (int i = 0; i < 3; ++i)
+            pairs[i] = duplicate_pair(src->attrs[i].name, src->attrs[i].value);
+        pairs[3] = duplicate_pair(checksum.name, checksum.value);
+        dst->attrs = pairs;
+    } else {
+        dst->attrs = src->attrs;
+        dst->count = src->count;
+    }
+}
+
+void CopyMappingRec(ConfigInstance *dst, const ConfigInstance *src)
+{
+    copy_with_room(dst, src, 0);
+}
+
+void CopyMappingRecExMan(ConfigInstance *dst, const ConfigInstance *src)
+{
+    int type = GetRecordType(src);
+    if (type < REC_XINPUT || type > REC_XSCREENCONFIG) {
+        CopyMappingRec(dst, src);
+        return;
+    }
+    std::string prefix = dnsNames[attrDevs[type]];
+    const std::string keys[2] = {prefix + "Manufacturer", prefix + "Model"};
+    bool missing[2];
+    int32_t extra = 0;
+    for (int k = 0; k < 2; ++k) {
+        missing[k] = !find_pair(*src, keys[k].c_str());
+        extra += missing[k];
+    }
+    copy_with_room(dst, src, extra);
+    for (int k = 0; k < 2; ++k)
+        if (missing[k])
+            dst->attrs[dst->count++] = duplicate_pair(keys[k].c_str(), ZEL_UNKNOWN);
+}
+
+void FreeMappingRec(ConfigInstance *inst)
+{
+    std::free(inst->className);
+    for (int32_t i = 0; i < inst->count; ++i) {
+        std::free(inst->attrs[i].name);
+        std::free(inst->attrs[i].value);
+    }
+    std::free(inst->attrs);
+    *inst = ConfigInstance{};
+}
+
+int GetRecordType(const ConfigInstance *inst)
+{
+    for (int type = 0; type < NUM_RECORD_TYPES; ++type) {
+        if (!same_text(inst->className, classDevNames[type]))
+            continue;
+        if (type == REC_XINPUT && !find_pair(*inst, "buttons"))
+            return REC_NONE;
+        return type;
+    }
+    return REC_NONE;
+}
+
+char *GetAttributeValue(ConfigInstance *instances, int n, const char *name)
+{
+    for (int i = 0; i < n; ++i)
+        if (AttrPair *pair = find_pair(instances[i], name))
+            return pair->value;
+    return nullptr;
+}
+
+void SetAttributeValue(ConfigInstance *instances, int n, const char *name, const char *value)
+{
+    for (int i = 0; i < n; ++i) {
+        ConfigInstance &inst = instances[i];
+        if (AttrPair *pair = find_pair(inst, name)) {
+            char *copy = xstrdup(value); // before the free: value may be that very string
+            std::free(pair->value);
+            pair->value = copy;
+        } else {
+            inst.attrs = static_cast<AttrPair *>(xrealloc(inst.attrs, sizeof(AttrPair) * (inst.count + 1)));
+            inst.attrs[inst.count++] = duplicate_pair(name, value);
+        }
+    }
+}
+
+void RemoveAttribute(ConfigInstance *instances, int n, const char *name)
+{
+    for (int i = 0; i < n; ++i) {
+        ConfigInstance &inst = instances[i];
+        AttrPair *pair = find_pair(inst, name);
+        if (!pair)
+            continue;
+        std::free(pair->name);
+        std::free(pair->value);
+        AttrPair *end = inst.attrs + inst.count;
+        std::memmove(pair, pair + 1, sizeof(AttrPair) * (end - pair - 1));
+        --inst.count;
+    }
+}
+
+int GetDevTypeByName(const char *keyword)
+{
+    for (int category = 0; category < NUM_CATEGORIES; ++category)
+        if (same_text(keyword, catnames[category]))
+            return category;
+    return -1;
+}
+
+int GetSelectedDevice(int category)
+{
+    const DeviceListEntry &monitor = DevRec[CAT_MONITOR];
+    if (!firstMonitor.manufacturer && monitor.manufacturer && monitor.model) {
+        firstMonitor.manufacturer = xstrdup(monitor.manufacturer);
+        firstMonitor.model = xstrdup(monitor.model);
+    }
+
+    const char *manufacturer;
+    const char *model;
+    if (genMapIdx == curMapIdx) {
+        bool remembered = category == CAT_MONITOR && firstMonitor.manufacturer;
+        manufacturer = remembered ? firstMonitor.manufacturer : DevRec[category].manufacturer;
+        model = remembered ? firstMonitor.model : DevRec[category].model;
+    } else {
+        manufacturer = VLDevRec[category].manufacturer ? VLDevRec[category].manufacturer : unknown();
+        model = VLDevRec[category].model ? VLDevRec[category].model : unknown();
+    }
+
+    if (!determined(DevRec[category].manufacturer))
+        return -1;
+    if (cntDevList[category] == 0)
+        return 0;
+    const DeviceListEntry *list = *DevList[category];
+    int result = -1;
+    for (int i = 0; i < cntDevList[category]; ++i) {
+        if (!same_text(list[i].manufacturer, manufacturer))
+            continue;
+        if (same_text(list[i].model, model))
+            return i;
+        if (result == -1)
+            result = -(i + 2);
+    }
+    return result;
+}
+
+void SetSelectedDevice(int category, int index)
+{
+    if (index < 0 || index >= cntDevList[category])
+        return;
+    DeviceListEntry &current = DevRec[category];
+    const DeviceListEntry &chosen = (*DevList[category])[index];
+    if (same_text(chosen.model, current.model) && same_text(chosen.manufacturer, current.manufacturer))
+        return;
+    current.model = chosen.model;
+    current.manufacturer = chosen.manufacturer;
+    current.name = chosen.name;
+    current.device = chosen.device;
+    MoveAttributeChkSum(&AttrDevRec[category], &(*AttrDevList[category])[index]);
+
+    auto map_devices = module_entry<CDModuleGetDeviceMappingFn>(ConfigModule, CM_GET_MAPPING);
+    if (!map_devices)
+        return;
+    ConfigInstance *fresh = nullptr;
+    int32_t count = map_devices(AttrDevRec, NUM_CATEGORIES, &fresh);
+    if (!fresh)
+        return;
+    for (int32_t type : mapRecsEffByDev[category]) {
+        if (type < 0)
+            break;
+        if (type >= count || type >= attrMapCount)
+            continue;
+        FreeMappingRec(&attrMapping[type]);
+        CopyMappingRec(&attrMapping[type], &fresh[type]);
+    }
+    for (int32_t i = 0; i < count; ++i)
+        FreeMappingRec(&fresh[i]);
+    std::free(fresh);
+}
+
+void ResetWorkingSets(void)
+{
+    for (int c = 0; c < NUM_CATEGORIES; ++c) {
+        DevRec[c] = VLDevRec[c] = DeviceListEntry{};
+        AttrDevRec[c] = DeviceRecord{};
+        AttrDevList[c] = nullptr;
+        DevList[c] = nullptr;
+        cntDevList[c] = devToSet[c] = 0;
+    }
+    attrMapping = attrMappingVL = VLConfigRec = nullptr;
+    attrMapCount = attrMapCountVL = VLConfigRec_cnt = 0;
+    DevAttrs = nullptr;
+    DevAttrCount = 0;
+    for (int i = 0; i < NUM_CHECKSUMS; ++i)
+        currentSums[i] = VLconfigSums[i] = nullptr;
+    for (int t = 0; t < NUM_RECORD_TYPES; ++t)
+        beforeEx[t] = afterEx[t] = 0;
+    ChkMask = wasTestedOK = 0;
+    for (int i = 0; i < ATTR_INDEX_SLOTS; ++i)
+        curMapIdx[i] = owcMapIdx[i] = 0;
+    genMapIdx = curMapIdx;
+    std::free(firstMonitor.manufacturer);
+    std::free(firstMonitor.model);
+    firstMonitor = MonitorMemory{};
+}
