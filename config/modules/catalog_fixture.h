@@ -1,0 +1,153 @@
+// Test support for devcatalog: the built module opened with dlopen and bound
+// by name (as zelconfig binds it), a temporary sandbox root holding a small
+// database tree, and a child process for the reports that end the process.
+#pragma once
+
+#include "devinfodb.h"
+#include "dvc.h"
+
+#include <dlfcn.h>
+#include <ftw.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace catalog_test {
+
+// The module's entry points, typed by the declarations they must match.
+struct Module {
+    void *handle = nullptr;
+#define CATALOG_ENTRY(name) decltype(&::name) name = nullptr;
+#define CATALOG_ENTRIES                                                                                      \
+    CATALOG_ENTRY(CDModuleInit)                                                                              \
+    CATALOG_ENTRY(CDModuleGetSupportedDevices)                                                               \
+    CATALOG_ENTRY(CDModuleGetDeviceMapping)                                                                  \
+    CATALOG_ENTRY(CDModuleGetManufModel)                                                                     \
+    CATALOG_ENTRY(CDModuleGetDeviceOptions)                                                                  \
+    CATALOG_ENTRY(CDModuleFinish)                                                                            \
+    CATALOG_ENTRY(GetInfoDBSection)                                                                          \
+    CATALOG_ENTRY(GetDpiXY)                                                                                  \
+    CATALOG_ENTRY(build_db_pathname)                                                                         \
+    CATALOG_ENTRY(win_home_path)                                                                             \
+    CATALOG_ENTRY(devinfodb_open)                                                                            \
+    CATALOG_ENTRY(devinfodb_close)                                                                           \
+    CATALOG_ENTRY(devinfodb_rdkeyvalsec)                                                                     \
+    CATALOG_ENTRY(devinfodb_free_keyvalsec)                                                                  \
+    CATALOG_ENTRY(devinfodb_rdarraysec)                                                                      \
+    CATALOG_ENTRY(devinfodb_free_arrayvalsec)                                                                \
+    CATALOG_ENTRY(devinfodb_dirlist)                                                                         \
+    CATALOG_ENTRY(devinfodb_filelist)                                                                        \
+    CATALOG_ENTRY(devinfodb_resdepthhzlist)
+    CATALOG_ENTRIES
+#undef CATALOG_ENTRY
+};
+
+// The module, loaded once per test process.
+inline const Module &module()
+{
+    static const Module loaded = [] {
+        Module m;
+        m.handle = dlopen(DEVCATALOG_MODULE, RTLD_NOW | RTLD_LOCAL);
+        if (!m.handle) {
+            std::fprintf(stderr, "cannot load %s: %s\n", DEVCATALOG_MODULE, dlerror());
+            std::abort();
+        }
+#define CATALOG_ENTRY(name)                                                                                  \
+    m.name = reinterpret_cast<decltype(&::name)>(dlsym(m.handle, #name));                                    \
+    if (!m.name) {                                                                                           \
+        std::fprintf(stderr, "devcatalog lacks %s\n", #name);                                                \
+        std::abort();                                                                                        \
+    }
+        CATALOG_ENTRIES
+#undef CATALOG_ENTRY
+        return m;
+    }();
+    return loaded;
+}
+
+// A temporary directory that is the sandbox root of one test.
+class TempRoot {
+public:
+    TempRoot()
+    {
+        char pattern[] = "/tmp/devcatalog-test-XXXXXX";
+        const char *made = mkdtemp(pattern);
+        if (!made)
+            std::abort();
+        path_ = made;
+    }
+    ~TempRoot() { std::filesystem::remove_all(path_); }
+    TempRoot(const TempRoot &) = delete;
+    TempRoot &operator=(const TempRoot &) = delete;
+
+    const std::string &path() const { return path_; }
+    std::string at(const std::string &fixed) const { return path_ + fixed; }
+
+    // Writes `content` to the fixed path `fixed` below the root.
+    std::string write(const std::string &fixed, const std::string &content) const
+    {
+        std::string full = at(fixed);
+        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
+        std::ofstream(full, std::ios::binary) << content;
+        return full;
+    }
+    void mkdir(const std::string &fixed) const { std::filesystem::create_directories(at(fixed)); }
+
+private:
+    std::string path_;
+};
+
+// A test with its own sandbox root and the module bound; the module's
+// cached lists are dropped at the end so that the next test starts afresh.
+class CatalogTest : public ::testing::Test {
+protected:
+    void SetUp() override { setenv("ZELCONFIG_ROOT", root.path().c_str(), 1); }
+    void TearDown() override { cat.CDModuleFinish(); }
+
+    TempRoot root;
+    const Module &cat = module();
+};
+
+// What a child process left: its wait status and its standard error.
+struct ChildResult {
+    int status = 0;
+    std::string err;
+    bool exited_with(int code) const { return WIFEXITED(status) && WEXITSTATUS(status) == code; }
+};
+
+// Runs `body` in a child process and collects its standard error.
+inline ChildResult run_in_child(const std::function<void()> &body)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        std::abort();
+    fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(fds[1], 2);
+        close(fds[0]);
+        close(fds[1]);
+        body();
+        fflush(nullptr);
+        _exit(0);
+    }
+    close(fds[1]);
+    ChildResult result;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0)
+        result.err.append(buffer, n);
+    close(fds[0]);
+    waitpid(pid, &result.status, 0);
+    return result;
+}
+
+} // namespace catalog_test

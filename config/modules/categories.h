@@ -1,0 +1,45 @@
+// The fixed description of each device category in the database: where its
+// files lie, which section names the device and how its file is named in a
+// device record. Internal to devcatalog.
+#pragma once
+
+#include "dbsection.h"
+#include "dev.h"
+
+#include <string>
+#include <string_view>
+
+namespace devcatalog {
+
+struct Category {
+    const char *dir;              // below the home directory
+    const char *ext;              // extension of its files, with the dot
+    const char *section;          // the section that describes the device
+    const char *manufacturer_key; // its keys giving manufacturer and model
+    const char *model_key;
+    const char *file_attr; // the device record's pair naming the file
+    bool vendor_dirs;      // files are named with their vendor directory
+};
+
+inline constexpr Category categories[NUM_CATEGORIES] = {
+    {"/etc/devdata/QVTXaccel/boards", ".xqa", "ADAPTER_INFO", "Vendor", "Board", "board", true},
+    {"/etc/devdata/pointers", ".ptr", "MOUSE_INFO", "Manufacturer", "Model", "ptrfile", false},
+    {"/etc/devdata/keyboards", ".kbd", "KEYBOARD_INFO", "Manufacturer", "Layout", "kbdfile", false},
+    {"/etc/devdata/QVTXaccel/monitors", ".vda", "MONITOR_DESCRIPTION", "Manufacturer", "ModelNumber", "monitor",
+     true},
+};
+
+inline constexpr const char *svpmi_dir = "/etc/devdata/svpmi";
+inline constexpr const char *misc_dir = "/etc/devdata/misc";
+
+// The path of database file `name` in `dir`, or "" when the name is refused.
+std::string database_path(const char *dir, std::string_view name);
+
+// A file's name relative to its category directory: vendor directory and
+// file name for boards and monitors, the file name alone otherwise.
+std::string relative_name(const Category &category, std::string_view path);
+
+// The model text of a board with its video memory appended ("Riva (32MB)").
+std::string decorated_board_model(const DbSection *adapter_info, std::string model);
+
+} // namespace devcatalog
