@@ -1,0 +1,73 @@
+#include "fs_read.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <memory>
+#include <sstream>
+
+namespace devprober {
+
+std::optional<std::string> read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return content.str();
+}
+
+std::optional<std::string> read_attribute(const std::string &path)
+{
+    auto content = read_file(path);
+    if (!content)
+        return std::nullopt;
+    std::string_view text = *content;
+    text = text.substr(0, text.find('\n'));
+    return std::string(trim(text));
+}
+
+std::vector<std::string> list_directory(const std::string &path)
+{
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(opendir(path.c_str()), closedir);
+    if (!dir)
+        return names;
+    while (const dirent *entry = readdir(dir.get())) {
+        std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+std::optional<uint32_t> parse_number(std::string_view text)
+{
+    std::string digits(trim(text));
+    if (digits.empty() || digits.front() == '-' || digits.front() == '+')
+        return std::nullopt;
+    char *end = nullptr;
+    errno = 0;
+    unsigned long value = std::strtoul(digits.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || value > UINT32_MAX)
+        return std::nullopt;
+    return static_cast<uint32_t>(value);
+}
+
+std::string_view trim(std::string_view text)
+{
+    constexpr std::string_view blanks = " \t\r\n";
+    size_t first = text.find_first_not_of(blanks);
+    if (first == std::string_view::npos)
+        return {};
+    size_t last = text.find_last_not_of(blanks);
+    return text.substr(first, last - first + 1);
+}
+
+} // namespace devprober

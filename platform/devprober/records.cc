@@ -1,0 +1,51 @@
+#include "records.h"
+
+#include "conf.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <utility>
+
+namespace devprober {
+
+bool make_record(const ProbedDevice &found, DeviceRecord &record)
+{
+    record = DeviceRecord{found.category, nullptr, nullptr, nullptr, 0};
+    std::pair<const char *, const std::string *> pairs[4] = {
+        {"Manufacturer", &found.manufacturer},
+        {"Model", &found.model},
+        {extraAttrDev[found.category], &found.file},
+        {chkNames[indByDev[found.category]], found.checksum ? &*found.checksum : nullptr},
+    };
+    int count = found.checksum ? 4 : 3;
+    record.name = strdup(found.name.c_str());
+    record.device = strdup(found.device.c_str());
+    record.attrs = static_cast<AttrPair *>(calloc(count, sizeof(AttrPair)));
+    bool ok = record.name && record.device && record.attrs;
+    if (record.attrs) {
+        record.count = count;
+        for (int i = 0; i < count; ++i) {
+            record.attrs[i].name = strdup(pairs[i].first);
+            record.attrs[i].value = strdup(pairs[i].second->c_str());
+            ok = ok && record.attrs[i].name && record.attrs[i].value;
+        }
+    }
+    if (!ok)
+        release_record(record);
+    return ok;
+}
+
+void release_record(DeviceRecord &record)
+{
+    for (int i = 0; record.attrs && i < record.count; ++i) {
+        free(record.attrs[i].name);
+        free(record.attrs[i].value);
+    }
+    free(record.attrs);
+    free(record.name);
+    free(record.device);
+    record = DeviceRecord{record.category, nullptr, nullptr, nullptr, 0};
+}
+
+} // namespace devprober
