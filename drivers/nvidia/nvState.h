@@ -1,0 +1,17 @@
+/* Module-wide state of the driver, shared by all screens it drives. */
+#ifndef NV_STATE_H
+#define NV_STATE_H
+
+#include <stdint.h>
+
+typedef struct {
+    uint32_t pciHandle;  /* last board the probe claimed; the next probe searches after it */
+    int currentRop;      /* 0-15 solid, 16-31 pattern (function + 16), -1 none loaded */
+} NvModuleState;
+
+extern NvModuleState nvModule;
+
+/* Back to the state of a freshly loaded module (for hosts that probe anew). */
+void nvResetModuleState(void);
+
+#endif

@@ -1,0 +1,56 @@
+// The X server side of the driver kit, as a test or demo host drives it.
+//
+// A host resets the kit to a fresh server, plugs simulated boards into the
+// bus, configures its screens and then calls a driver's entry the way the X
+// server would. It reads back what the kit saw: messages printed with ErrorF,
+// pixmap formats registered, and the generic screen steps the driver called.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "ddxkit.h"
+#include "sim_board.h"
+
+namespace __attribute__((visibility("default"))) kithost {
+
+struct ScreenConfig {
+    bool configured = true;   // XcfgGraphics answers nonzero
+    int width = 1024, height = 768, bitsPerPixel = 8;
+    int videoRamKB = 32768;
+    ddxModeRec mode{65000, 1024, 1048, 1184, 1344, 768, 771, 777, 806, 0, 0, 0};
+};
+
+// Kit behaviour a host may vary.
+struct HostConfig {
+    uint32_t probeVersion = DDX_KIT_INTERFACE(1210); // version word handed to probes
+    uint32_t ddkVersion = (1u << 16) | 3;            // qorGetDDKVersion: 1.3
+    int privateIndexLimit = MAX_SCREEN_PRIVATES;     // AllocateScreenPrivateIndex fails beyond it
+    bool failAllocations = false;                    // Xalloc and Xcalloc return NULL
+};
+
+// A fresh server: generation 1, no privates, screens 0 .. MAXSCREENS-1 with
+// default configuration, an empty bus.
+void reset(const HostConfig &config = {});
+HostConfig &config();
+
+// Starts the next server generation (privates are allocated anew).
+void newGeneration();
+
+simhw::Bus &bus();
+simhw::Board &plugBoard(int slot, const simhw::BoardConfig &board = {});
+
+void configureScreen(int scrnNum, const ScreenConfig &screen);
+ScreenPtr screen(int scrnNum);
+
+// What the kit saw.
+const std::vector<std::string> &errorLog();
+const std::vector<std::vector<uint8_t>> &pixmapFormats();
+struct ScreenSteps {
+    int screenInitSetup = 0, memScreenInitSetup = 0, screenInitFinish = 0;
+    int createScreenResources = 0, closeScreen = 0, initBanner = 0, setText = 0;
+    int cursorInitialize = 0;
+};
+const ScreenSteps &steps(int scrnNum);
+
+} // namespace kithost
