@@ -122,7 +122,7 @@ int mvwgets(WINDOW *win, int row, int col, int width, tty_callback help_fn, void
         key = wzgetch(win, mask);
         if (key == -1)
             break;
-        if (key == tty.erasech || key == TK_BACKSPACE) {
+        if (key == tty.erasech || key == TK_BACKSPACE || key == TK_KEY_BACKSPACE) {
             field.erase();
         } else if (key == tty.killch) {
             field.kill();

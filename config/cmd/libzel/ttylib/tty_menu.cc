@@ -303,7 +303,7 @@ int wmenu(WINDOW *win, int row, int col, int height, int width,
             }
         } else if (key == tty.killch) {
             menu.typed.clear();
-        } else if (key == tty.erasech) {
+        } else if (key == tty.erasech || key == TK_KEY_BACKSPACE) {
             if (menu.typed.empty())
                 tty_bell();
             else

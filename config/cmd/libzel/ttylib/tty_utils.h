@@ -66,6 +66,7 @@ inline constexpr int TK_DOWN = 258;
 inline constexpr int TK_UP = 259;
 inline constexpr int TK_LEFT = 260;
 inline constexpr int TK_RIGHT = 261;
+inline constexpr int TK_KEY_BACKSPACE = 263; // the terminal's backspace key (kbs), an erase too
 inline constexpr int TK_F1 = 265;    // function key n is 264 + n
 inline constexpr int TK_F2 = 266;
 inline constexpr int TK_F3 = 267;
