@@ -219,7 +219,6 @@ int wait_until_ready(Trial &trial, const zelcheck::TrialTimings &timings)
         if (pid == trial.server)
             break;
     }
-    cancel_alarm();
     return attempts;
 }
 
@@ -240,6 +239,25 @@ void wait_for_client(Trial &trial, int allowance_ms)
         trial.collected(pid, status);
     }
     cancel_alarm();
+}
+
+// A stream connection to the socket can be made now. Also used by the
+// client child, so it allocates nothing.
+bool accepts_connections(const std::string &socket_path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket_path.size() >= sizeof address.sun_path)
+        return false;
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size());
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    // The address covers the family and the path without its terminator.
+    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket_path.size());
+    bool accepted = connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0;
+    close(fd);
+    return accepted;
 }
 
 // The result of a trial from the last child wait() returned.
@@ -263,20 +281,7 @@ void my_alarm(int)
 int server_ready(void)
 {
     auto socket_path = zel::display_socket();
-    if (!socket_path)
-        return 0;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socket_path->size() >= sizeof address.sun_path)
-        return 0;
-    std::memcpy(address.sun_path, socket_path->c_str(), socket_path->size());
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return 0;
-    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket_path->size());
-    int ready = connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0;
-    close(fd);
-    return ready;
+    return socket_path && accepts_connections(*socket_path);
 }
 
 int waitforserver(void)
@@ -345,7 +350,7 @@ TrialOutcome run_trial(const TrialTimings &timings)
     setenv("DISPLAY", display_name.c_str(), 1);
     trial.client = fork();
     if (trial.client == 0) {
-        while (!server_ready())
+        while (!accepts_connections(socket_path))
             sleep_ms(timings.server_poll_ms);
         exec_program(client_program, kClientArgv);
     }
@@ -479,7 +484,8 @@ bool read_password_line()
     }
 }
 
-// Length-independent only in the content: the length of a hash is no secret.
+// The same time whatever the contents differ in; the length of a hash is no
+// secret.
 bool equal_in_constant_time(const char *a, const char *b)
 {
     size_t length = std::strlen(a);

@@ -12,6 +12,7 @@
 #include <termios.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 
 namespace {
@@ -239,19 +240,38 @@ TEST(AskForPasswd, AnswersWithoutPromptingWhenThereIsNothingToAsk)
     }
 }
 
-TEST(AskForPasswd, RightPasswordOfEitherHash)
+// The prompt on the terminal for a root whose password is `password`,
+// once the reader waits for keys.
+std::unique_ptr<Prompt> prompt_for(const TempRoot &root, const char *password, const PasswdTimings &timings,
+                                   const char *hash_prefix = "$y$")
 {
-    for (const char *prefix : {"$y$", "$6$"}) {
-        SCOPED_TRACE(prefix);
+    make_accounts(root, hash_of(password, hash_prefix));
+    auto prompt = std::make_unique<Prompt>(root, timings);
+    EXPECT_TRUE(prompt->wait_for_prompt());
+    return prompt;
+}
+
+TEST(AskForPasswd, OnePromptAnswered)
+{
+    struct Case {
+        const char *name, *password, *hash_prefix, *keys;
+        int result;
+    } cases[] = {
+        {"right password, yescrypt", "s3cret!", "$y$", "s3cret!\r", 0},
+        {"right password, SHA-512", "s3cret!", "$6$", "s3cret!\n", 0},
+        {"Ctrl-d first", "s3cret!", "$6$", "\x04", -1},
+        {"Ctrl-d after the first character is part of it", "a\x04z", "$y$", "a\x04z\r", 0},
+        {"Ctrl-C and Ctrl-\\ do not end it", "s3cret!", "$y$", "\x03\x1cs3cret!\r", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
         TempRoot root;
-        make_accounts(root, hash_of("s3cret!", prefix));
-        Prompt prompt(root, short_timings());
-        ASSERT_TRUE(prompt.wait_for_prompt());
-        prompt.type("s3cret!\r");
-        Report report = prompt.finish();
-        EXPECT_EQ(report.result, 0);
+        auto prompt = prompt_for(root, c.password, short_timings(), c.hash_prefix);
+        prompt->type(c.keys);
+        Report report = prompt->finish();
+        EXPECT_EQ(report.result, c.result);
         EXPECT_TRUE(report.terminal_restored);
-        EXPECT_EQ(prompt.output(), kPrompt + "\n") << "the password was echoed, or the prompt differs";
+        EXPECT_EQ(prompt->output(), kPrompt + "\n") << "the keys were echoed, or the prompt differs";
     }
 }
 
@@ -268,86 +288,43 @@ TEST(AskForPasswd, WrongAnswersPromptAgainAfterThePause)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TempRoot root;
-        make_accounts(root, hash_of("abcdefgh1234", "$y$"));
-        Prompt prompt(root, short_timings());
-        ASSERT_TRUE(prompt.wait_for_prompt());
+        auto prompt = prompt_for(root, "abcdefgh1234", short_timings());
         auto first_answer = std::chrono::steady_clock::now();
-        prompt.type(c.first);
-        ASSERT_TRUE(prompt.wait_for_prompt(2));
+        prompt->type(c.first);
+        ASSERT_TRUE(prompt->wait_for_prompt(2));
         EXPECT_GE(std::chrono::steady_clock::now() - first_answer, 300ms);
-        prompt.type("abcdefgh1234\r");
-        Report report = prompt.finish();
+        prompt->type("abcdefgh1234\r");
+        Report report = prompt->finish();
         EXPECT_EQ(report.result, 0);
-        EXPECT_EQ(prompt.prompts(), 2);
+        EXPECT_EQ(prompt->prompts(), 2);
         EXPECT_TRUE(report.terminal_restored);
     }
-}
-
-TEST(AskForPasswd, CtrlDGivesUp)
-{
-    TempRoot root;
-    make_accounts(root, hash_of("s3cret!", "$6$"));
-    Prompt prompt(root, short_timings());
-    ASSERT_TRUE(prompt.wait_for_prompt());
-    prompt.type("\x04");
-    Report report = prompt.finish();
-    EXPECT_EQ(report.result, -1);
-    EXPECT_EQ(prompt.prompts(), 1);
-    EXPECT_TRUE(report.terminal_restored);
-}
-
-TEST(AskForPasswd, CtrlDAfterTheFirstCharacterIsPartOfThePassword)
-{
-    TempRoot root;
-    make_accounts(root, hash_of("a\x04z", "$y$"));
-    Prompt prompt(root, short_timings());
-    ASSERT_TRUE(prompt.wait_for_prompt());
-    prompt.type("a\x04z\r");
-    EXPECT_EQ(prompt.finish().result, 0);
-}
-
-TEST(AskForPasswd, InterruptKeysDoNotEndThePrompt)
-{
-    TempRoot root;
-    make_accounts(root, hash_of("s3cret!", "$y$"));
-    Prompt prompt(root, short_timings());
-    ASSERT_TRUE(prompt.wait_for_prompt());
-    prompt.type("\x03\x1cs3cret!\r");
-    Report report = prompt.finish();
-    EXPECT_EQ(report.result, 0);
-    EXPECT_EQ(prompt.prompts(), 1);
-    EXPECT_TRUE(report.terminal_restored);
 }
 
 TEST(AskForPasswd, NoKeyWithinTheLimitGivesUp)
 {
     TempRoot root;
-    make_accounts(root, hash_of("s3cret!", "$y$"));
     PasswdTimings timings = short_timings();
     timings.entry_ms = 300;
-    Prompt prompt(root, timings);
-    ASSERT_TRUE(prompt.wait_for_prompt());
-    Report report = prompt.finish();
+    auto prompt = prompt_for(root, "s3cret!", timings);
+    Report report = prompt->finish();
     EXPECT_EQ(report.result, -1);
     EXPECT_GE(report.elapsed_ms, 300);
-    EXPECT_EQ(prompt.prompts(), 1);
-    EXPECT_EQ(prompt.output(), kPrompt + "\n");
+    EXPECT_EQ(prompt->output(), kPrompt + "\n");
     EXPECT_TRUE(report.terminal_restored);
 }
 
 TEST(AskForPasswd, TypingBegunBeforeTheLimitIsStillCompared)
 {
     TempRoot root;
-    make_accounts(root, hash_of("s3cret!", "$y$"));
     PasswdTimings timings = short_timings();
     timings.entry_ms = 300;
     timings.after_limit = tell_limit_passed;
-    Prompt prompt(root, timings);
-    ASSERT_TRUE(prompt.wait_for_prompt());
-    prompt.type("s3c");
-    ASSERT_TRUE(prompt.wait_for_limit());
-    prompt.type("ret!\r");
-    Report report = prompt.finish();
+    auto prompt = prompt_for(root, "s3cret!", timings);
+    prompt->type("s3c");
+    ASSERT_TRUE(prompt->wait_for_limit());
+    prompt->type("ret!\r");
+    Report report = prompt->finish();
     EXPECT_EQ(report.result, 0);
     EXPECT_TRUE(report.terminal_restored);
 }
@@ -356,10 +333,8 @@ TEST(AskForPasswd, TypingBegunBeforeTheLimitIsStillCompared)
 TEST(AskForPasswd, RealLimitIsThirtySeconds)
 {
     TempRoot root;
-    make_accounts(root, hash_of("s3cret!", "$6$"));
-    Prompt prompt(root, PasswdTimings{});
-    ASSERT_TRUE(prompt.wait_for_prompt());
-    Report report = prompt.finish();
+    auto prompt = prompt_for(root, "s3cret!", PasswdTimings{}, "$6$");
+    Report report = prompt->finish();
     EXPECT_EQ(report.result, -1);
     EXPECT_GE(report.elapsed_ms, 30000);
     EXPECT_LT(report.elapsed_ms, 45000);

@@ -256,78 +256,55 @@ TEST(NotRegular, UnwritableRootIsIrregular)
     EXPECT_EQ(r.value, 1);
 }
 
-// check_popup_on_boot either returns (reported as 0 with the environment it
-// left) or ends the process.
-ToolReport popup_check(const TempRoot &root)
+TEST(CheckPopupOnBoot, UsesTheConsoleOnlyWhereItMay)
 {
-    return in_tool_process(root.root(), "0", [](ToolReport &report) {
-        unsetenv("TERM");
-        check_popup_on_boot();
-        report.value = std::getenv("TERM") ? 1 : 0;
-    });
-}
-
-TEST(CheckPopupOnBoot, OutsideStartUpItDoesNothing)
-{
-    TempRoot root;
-    ToolReport r = popup_check(root);
-    EXPECT_FALSE(r.exited);
-    EXPECT_EQ(r.value, 0);
-}
-
-TEST(CheckPopupOnBoot, EndsWith255WhereTheConsoleCannotBeUsed)
-{
+    auto start_up = [](const TempRoot &root) { root.write("/tmp/.zelboot", ""); };
+    auto real_file = [](const TempRoot &root) { root.write("/tmp/real", ""); };
     struct Case {
         const char *name;
         std::function<void(const TempRoot &)> prepare;
+        bool ends; // with status 255; else it returns, leaving TERM unset
     } cases[] = {
-        {"read-only root", [](const TempRoot &root) { root.make_dir("/.zeltest"); }},
-        {"no console", [](const TempRoot &root) { root.write("/tmp/.zelboot", ""); }},
+        {"not at start-up", [](const TempRoot &) {}, false},
+        {"read-only root", [](const TempRoot &root) { root.make_dir("/.zeltest"); }, true},
+        {"no console", start_up, true},
         {"console is a plain file",
-         [](const TempRoot &root) {
-             root.write("/tmp/.zelboot", "");
+         [&](const TempRoot &root) {
+             start_up(root);
              root.write("/dev/console", "");
-         }},
+         },
+         true},
+        // A planted marker is no start-up.
+        {"marker is a symbolic link",
+         [&](const TempRoot &root) {
+             real_file(root);
+             symlink(root.path("/tmp/real").c_str(), root.path("/tmp/.zelboot").c_str());
+         },
+         false},
+        {"marker is a hard link",
+         [&](const TempRoot &root) {
+             real_file(root);
+             link(root.path("/tmp/real").c_str(), root.path("/tmp/.zelboot").c_str());
+         },
+         false},
+        {"marker is a FIFO",
+         [](const TempRoot &root) {
+             root.make_dir("/tmp");
+             mkfifo(root.path("/tmp/.zelboot").c_str(), 0600);
+         },
+         false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         TempRoot root;
         c.prepare(root);
-        ToolReport r = popup_check(root);
-        EXPECT_TRUE(r.exited);
-        EXPECT_EQ(r.value, 255);
-    }
-}
-
-TEST(CheckPopupOnBoot, PlantedBootMarkerIsNoStartUp)
-{
-    struct Case {
-        const char *name;
-        std::function<void(const TempRoot &)> plant;
-    } cases[] = {
-        {"symbolic link",
-         [](const TempRoot &root) {
-             root.write("/tmp/real", "");
-             symlink(root.path("/tmp/real").c_str(), root.path("/tmp/.zelboot").c_str());
-         }},
-        {"hard link",
-         [](const TempRoot &root) {
-             root.write("/tmp/real", "");
-             link(root.path("/tmp/real").c_str(), root.path("/tmp/.zelboot").c_str());
-         }},
-        {"FIFO",
-         [](const TempRoot &root) {
-             root.make_dir("/tmp");
-             mkfifo(root.path("/tmp/.zelboot").c_str(), 0600);
-         }},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        TempRoot root;
-        c.plant(root);
-        ToolReport r = popup_check(root);
-        EXPECT_FALSE(r.exited);
-        EXPECT_EQ(r.value, 0);
+        ToolReport r = in_tool_process(root.root(), "0", [](ToolReport &report) {
+            unsetenv("TERM");
+            check_popup_on_boot();
+            report.value = std::getenv("TERM") ? 1 : 0;
+        });
+        EXPECT_EQ(r.exited, c.ends);
+        EXPECT_EQ(r.value, c.ends ? 255 : 0);
     }
 }
 
