@@ -1,7 +1,7 @@
-#include <cstdio>
+// zelconfig: the window-system configuration program.
+#include "zelconfig.h"
 
-int main()
+int main(int argc, char **argv)
 {
-    std::fputs("zelconfig: start-up not built yet\n", stderr);
-    return 1;
+    return zelconfig_main(argc, argv);
 }
