@@ -9,6 +9,7 @@
 #include "records.h"
 #include "zel_root.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <glob.h>
+#include <set>
 
 namespace devprober {
 namespace {
@@ -28,6 +29,8 @@ const char *const kCatalogPath = "/usr/velora/platform/i386/config/modules/confi
 const char *const kMonitors = "/usr/velora/etc/devdata/QVTXaccel/monitors";
 const char *const kBoards = "/usr/velora/etc/devdata/QVTXaccel/boards";
 const char *const kGenerated = "/usr/velora/etc/devdata/QVTXaccel/monitors/pnp/edidgen.vda";
+
+const char *const kFileKeys[4] = {"board", "ptrfile", "kbdfile", "monitor"};
 
 struct Record {
     int32_t category;
@@ -67,6 +70,10 @@ protected:
         finish_ = reinterpret_cast<ProbeFinishFn>(dlsym(probe, "ProbeFinish"));
         monitor_ = reinterpret_cast<ProbeMonitorFn>(dlsym(probe, "ProbeMonitor"));
         ASSERT_TRUE(init_ && probe_ && finish_ && monitor_);
+        catalog_ = dlopen(sandbox_->path(kCatalogPath).c_str(), RTLD_NOW);
+        ASSERT_TRUE(catalog_) << dlerror();
+        supported_ = reinterpret_cast<CDModuleGetSupportedDevicesFn>(dlsym(catalog_, "CDModuleGetSupportedDevices"));
+        ASSERT_TRUE(supported_);
     }
     static void TearDownTestSuite()
     {
@@ -110,7 +117,31 @@ protected:
         record = DeviceRecord{};
     }
 
+    // The devices devcatalog lists for a category.
+    static std::vector<Record> listed(int32_t category)
+    {
+        DeviceRecord *devices = nullptr;
+        int32_t count = supported_(category, &devices);
+        std::vector<Record> records;
+        for (int32_t i = 0; i < count; ++i)
+            records.push_back(copy_record(devices[i]));
+        finish_(devices, count);
+        return records;
+    }
+
+    // The listed device whose database file is `file`.
+    static Record listed(int32_t category, const std::string &file)
+    {
+        for (Record &r : listed(category))
+            if (r.value(kFileKeys[category]) == file)
+                return r;
+        ADD_FAILURE() << "devcatalog lists no " << file;
+        return Record{category, "", "", {}};
+    }
+
     static zeltest::Sandbox *sandbox_;
+    static void *catalog_;
+    static CDModuleGetSupportedDevicesFn supported_;
     static ProbeInitFn init_;
     static ProbeFn probe_;
     static ProbeFinishFn finish_;
@@ -118,12 +149,12 @@ protected:
 };
 
 zeltest::Sandbox *ProbeModule::sandbox_ = nullptr;
+void *ProbeModule::catalog_ = nullptr;
+CDModuleGetSupportedDevicesFn ProbeModule::supported_ = nullptr;
 ProbeInitFn ProbeModule::init_ = nullptr;
 ProbeFn ProbeModule::probe_ = nullptr;
 ProbeFinishFn ProbeModule::finish_ = nullptr;
 ProbeMonitorFn ProbeModule::monitor_ = nullptr;
-
-const char *const kFileKeys[4] = {"board", "ptrfile", "kbdfile", "monitor"};
 
 void expect_unknown(const Record &r, bool with_checksum = false)
 {
@@ -229,25 +260,28 @@ TEST_F(ProbeModule, MonitorComesFromTheEdidAndReadsBackThroughDevcatalog)
     ASSERT_TRUE(sandbox_->exists(kGenerated));
 
     // devcatalog lists the generated file under the same names.
-    void *catalog = dlopen(sandbox_->path(kCatalogPath).c_str(), RTLD_NOW);
-    ASSERT_TRUE(catalog) << dlerror();
-    auto supported = reinterpret_cast<CDModuleGetSupportedDevicesFn>(dlsym(catalog, "CDModuleGetSupportedDevices"));
-    ASSERT_TRUE(supported);
-    DeviceRecord *monitors = nullptr;
-    int32_t count = supported(CAT_MONITOR, &monitors);
-    bool listed = false;
-    for (int32_t i = 0; i < count; ++i) {
-        Record r = copy_record(monitors[i]);
-        if (r.value("monitor") == "pnp/edidgen.vda") {
-            listed = true;
-            EXPECT_EQ(r.value("Manufacturer"), monitor.value("Manufacturer"));
-            EXPECT_EQ(r.value("Model"), monitor.value("Model"));
-            EXPECT_EQ(r.name, monitor.name);
-            EXPECT_EQ(r.device, monitor.device);
-        }
+    Record generated = listed(CAT_MONITOR, "pnp/edidgen.vda");
+    EXPECT_EQ(generated.name, monitor.name);
+    EXPECT_EQ(generated.device, monitor.device);
+    EXPECT_EQ(generated.pairs, monitor.pairs);
+
+    // With a board, the description gives the modes both support, at the
+    // monitor's rates: the EDID lists 1152x870, not the board's 1152x864.
+    auto mode_list = reinterpret_cast<decltype(&devinfodb_resdepthhzlist)>(dlsym(catalog_, "devinfodb_resdepthhzlist"));
+    ASSERT_TRUE(mode_list);
+    std::string board = sandbox_->path(std::string(kBoards) + "/nvidia/geforce2mx.xqa");
+    std::set<std::string> modes;
+    for (DisplayMode *mode = mode_list(board.c_str(), sandbox_->path(kGenerated).c_str()), *next; mode; mode = next) {
+        next = mode->next;
+        modes.insert(std::to_string(mode->width) + "x" + std::to_string(mode->height) + "@" +
+                     std::to_string(mode->hz) + "/" + std::to_string(mode->colors));
+        free(mode);
     }
-    EXPECT_TRUE(listed);
-    finish_(monitors, count);
+    std::set<std::string> expected;
+    for (const char *colors : {"256", "65536", "16777216"})
+        for (const char *mode : {"640x480@60", "800x600@60", "1024x768@60", "1280x1024@60", "1600x1200@75"})
+            expected.insert(std::string(mode) + "/" + colors);
+    EXPECT_EQ(modes, expected);
 }
 
 TEST_F(ProbeModule, ProbeMonitorRegeneratesTheDescription)
@@ -269,6 +303,116 @@ TEST_F(ProbeModule, ProbeMonitorRegeneratesTheDescription)
     EXPECT_EQ(monitor_(&in, &out, 0), -1) << "a bad checksum";
     expect_unknown(copy_record(out));
     release(out);
+}
+
+// The shipped database's files for the devices of the fixtures.
+const char *const kGeForce2MxBoard = "nvidia/geforce2mx.xqa";
+const char *const kTnt2Board = "nvidia/rivatnt2.xqa";
+const char *const kPs2MouseFile = "ps2-3.ptr";
+const char *const kUsbMouseFile = "usb.ptr";
+
+// The probe's record is devcatalog's record of `file` plus the checksum pair.
+void expect_listed_with_checksum(const Record &probed, const Record &listed, const char *checksum_name)
+{
+    EXPECT_EQ(probed.name, listed.name);
+    EXPECT_EQ(probed.device, listed.device);
+    ASSERT_EQ(probed.pairs.size(), 4u);
+    EXPECT_EQ(std::vector(probed.pairs.begin(), probed.pairs.begin() + 3), listed.pairs);
+    EXPECT_EQ(probed.pairs[3].first, checksum_name);
+}
+
+TEST_F(ProbeModule, DisplayIsTheBoardOfItsPciIdsWithASlotDependentChecksum)
+{
+    struct Case {
+        const char *what;
+        std::vector<test::PciCard> cards;
+        const char *board; // nullptr: "Unknown"
+    } cases[] = {
+        {"GeForce2 MX", {test::kGeForce2Mx}, kGeForce2MxBoard},
+        {"replaced by a TNT2", {test::kTnt2}, kTnt2Board},
+        {"GeForce2 MX in another slot", {test::in_slot(test::kGeForce2Mx, "0000:02:00.0")}, kGeForce2MxBoard},
+        {"two controllers, the boot one in the later slot",
+         {test::in_slot(test::kTnt2, "0000:00:02.0", "0"), test::in_slot(test::kGeForce2Mx, "0000:01:00.0")},
+         kGeForce2MxBoard},
+        {"a card the database lacks", {test::PciCard{"0000:01:00.0", "0x030000", "0x1234", "0x5678", "0x0000", "0x0000", "0x01", "1"}}, nullptr},
+    };
+    std::vector<std::string> checksums;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sandbox_->remove("/sys");
+        sandbox_->make_dir("/sys/bus/pci/devices");
+        for (const test::PciCard &card : c.cards)
+            test::add_card(*sandbox_, card);
+        Record display = probe()[CAT_DISPLAY];
+        if (c.board)
+            expect_listed_with_checksum(display, listed(CAT_DISPLAY, c.board), "DisplayChksum");
+        else
+            expect_unknown(display, true);
+        checksums.push_back(display.checksum());
+    }
+    EXPECT_NE(checksums[0], checksums[1]) << "another card";
+    EXPECT_NE(checksums[0], checksums[2]) << "another slot";
+    EXPECT_EQ(checksums[0], checksums[3]) << "the same boot card, a second controller beside it";
+
+    sandbox_->remove("/sys");
+    sandbox_->make_dir("/sys/bus/pci/devices");
+    test::add_card(*sandbox_, test::kGeForce2Mx);
+    EXPECT_EQ(probe()[CAT_DISPLAY].checksum(), checksums[0]) << "the same machine probed again";
+}
+
+TEST_F(ProbeModule, PointerIsTheFileOfItsBus)
+{
+    const std::string ps2 = "I: Bus=0011 Vendor=0002 Product=0013 Version=0006\nN: Name=\"ImPS/2 Generic Wheel Mouse\"\n"
+                            "H: Handlers=mouse0 event2 \n\n";
+    const std::string usb = "I: Bus=0003 Vendor=046d Product=c077 Version=0111\nN: Name=\"Logitech USB Optical Mouse\"\n"
+                            "H: Handlers=mouse1 event3 \n\n";
+    const std::string bluetooth = "I: Bus=0005 Vendor=046d Product=b016 Version=0001\nN: Name=\"BT Mouse\"\n"
+                                  "H: Handlers=mouse2 event4 \n\n";
+    const std::string keyboard = "I: Bus=0011 Vendor=0001 Product=0001 Version=ab41\nN: Name=\"AT keyboard\"\n"
+                                 "H: Handlers=sysrq kbd event1 leds \n\n";
+
+    sandbox_->write_file("/proc/bus/input/devices", keyboard + ps2 + usb);
+    Record first = probe()[CAT_POINTER];
+    expect_listed_with_checksum(first, listed(CAT_POINTER, kPs2MouseFile), "PtrChksum");
+
+    sandbox_->write_file("/proc/bus/input/devices", keyboard + usb + ps2);
+    Record second = probe()[CAT_POINTER];
+    expect_listed_with_checksum(second, listed(CAT_POINTER, kUsbMouseFile), "PtrChksum");
+    EXPECT_NE(first.checksum(), second.checksum());
+
+    sandbox_->write_file("/proc/bus/input/devices", keyboard + bluetooth);
+    expect_unknown(probe()[CAT_POINTER], true);
+    sandbox_->write_file("/proc/bus/input/devices", keyboard);
+    expect_unknown(probe()[CAT_POINTER]);
+}
+
+TEST_F(ProbeModule, KeyboardIsTheFileOfItsLayoutAndModel)
+{
+    struct Case {
+        const char *settings;
+        const char *file; // nullptr: "Unknown"
+    } cases[] = {
+        {"XKBMODEL=\"pc105\"\nXKBLAYOUT=\"de\"\n", "pc105-de.kbd"},
+        {"XKBMODEL=\"pc102\"\nXKBLAYOUT=\"de,us\"\n", "pc102-de.kbd"},
+        {"XKBMODEL=\"pc105\"\nXKBLAYOUT=\"us\"\n", "pc104-us.kbd"}, // no 105-key US keyboard: the usual one
+        {"XKBMODEL=\"pc101\"\nXKBLAYOUT=\"us\"\n", "pc101-us.kbd"},
+        {"XKBMODEL=\"pc105\"\nXKBLAYOUT=\"gb\"\n", "pc105-uk.kbd"},
+        {"XKBMODEL=\"jp106\"\nXKBLAYOUT=\"jp\"\n", "pc104-jp.kbd"},
+        {"XKBMODEL=\"pc105\"\nXKBLAYOUT=\"ch\"\n", "pc105-sg.kbd"},
+        {"XKBMODEL=\"pc105\"\nXKBLAYOUT=\"tlh\"\n", nullptr},
+    };
+    std::set<std::string> checksums;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        sandbox_->write_file("/etc/default/keyboard", c.settings);
+        Record keyboard = probe()[CAT_KEYBOARD];
+        if (c.file)
+            expect_listed_with_checksum(keyboard, listed(CAT_KEYBOARD, c.file), "KbdChksum");
+        else
+            expect_unknown(keyboard, true);
+        checksums.insert(keyboard.checksum());
+    }
+    EXPECT_EQ(checksums.size(), std::size(cases)) << "each setting has its own checksum";
 }
 
 } // namespace

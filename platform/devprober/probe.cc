@@ -64,7 +64,7 @@ ProbedDevice probe_keyboard()
     if (!setting)
         return found;
     found.checksum = hardware_checksum(keyboard_identity(*setting));
-    take_entry(found, mapped_device(CAT_KEYBOARD, keyboard_file_for_layout(setting->layout)));
+    take_entry(found, mapped_device(CAT_KEYBOARD, keyboard_file(setting->layout, setting->model)));
     return found;
 }
 
