@@ -1,0 +1,93 @@
+// The installed help: the topics index holds every subject the screens open
+// help on, and every entry of the three indexes names a text file that is
+// there, reads without syntax errors and fits the viewer's 72 columns.
+#include "tty_help.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The help subjects of the screen objects.
+const char *const kScreenSubjects[] = {
+    "Video Device", "Pointing Device", "Keyboard Type", "Monitor Type", "Screen Size",
+    "Buttons", "Keyboard Layout", "Serial Port", "Interrupt Number (IRQ)", "I/O Address",
+    "Relative Screen Position", "Display Resolution", "Virtual Screen", "Confirm Information",
+    "Navigation", "Color Depth Number", "Memory Address", "Bus Type",
+};
+
+struct Index {
+    const char *subdir;
+    const char *file;
+};
+
+const Index kIndexes[] = {{"topics", "Topics"}, {"howto", "Howto"}, {"reference", "Reference"}};
+
+class InstalledHelp : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(set_helpdir(ZEL_STAGED_HELP_DIR), 0); }
+
+    // Loads an index; syntax errors and missing files would show on stderr.
+    HelpEntry *load(const Index &index, std::string &errors)
+    {
+        ::testing::internal::CaptureStderr();
+        HelpEntry *list = load_index(index.subdir, index.file);
+        errors = ::testing::internal::GetCapturedStderr();
+        return list;
+    }
+
+    static void release(HelpEntry *list)
+    {
+        while (list) {
+            HelpEntry *next = list->next;
+            std::free(list->title);
+            std::free(list->file);
+            std::free(list->text);
+            std::free(list);
+            list = next;
+        }
+    }
+};
+
+TEST_F(InstalledHelp, EveryScreenSubjectHasATopic)
+{
+    std::string errors;
+    HelpEntry *topics = load(kIndexes[0], errors);
+    EXPECT_EQ(errors, "");
+    std::set<std::string> titles;
+    for (HelpEntry *e = topics; e; e = e->next)
+        titles.insert(e->title);
+    for (const char *subject : kScreenSubjects)
+        EXPECT_TRUE(titles.count(subject)) << "no topic \"" << subject << "\"";
+    release(topics);
+}
+
+TEST_F(InstalledHelp, EveryEntryNamesAReadableTextThatFits)
+{
+    for (const Index &index : kIndexes) {
+        std::string errors;
+        HelpEntry *list = load(index, errors);
+        EXPECT_EQ(errors, "") << index.file;
+        EXPECT_GT(count_items(list), 2) << index.file;
+        for (HelpEntry *e = list; e; e = e->next) {
+            ASSERT_EQ(read_help_text(index.subdir, e), 0) << index.subdir << "/" << e->file;
+            std::istringstream text(e->text);
+            std::string line;
+            int lines = 0;
+            while (std::getline(text, line)) {
+                ++lines;
+                EXPECT_LE(line.size(), 72u) << e->file << ": " << line;
+                EXPECT_EQ(line.find('\t'), std::string::npos) << e->file << ": " << line;
+            }
+            EXPECT_GT(lines, 3) << e->file << " says too little";
+        }
+        release(list);
+    }
+}
+
+} // namespace
