@@ -120,7 +120,8 @@ bool names_pci_device(const Devcatalog &module, DeviceRecord &board, uint16_t ve
     DbSection *section = module.info_section(&board, kPciSection);
     if (!section)
         return false;
-    bool match = section_has_number(*section, kPciVendorKey, vendor) && section_has_number(*section, kPciDeviceKey, device);
+    bool match = section_has_number(*section, kPciVendorKey, vendor) &&
+                 section_has_number(*section, kPciDeviceKey, device);
     module.free_section(section);
     return match;
 }

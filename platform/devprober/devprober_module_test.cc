@@ -1,9 +1,8 @@
 // The installed probe module, loaded as zelconfig loads it, on a sandbox
 // root: what it exports, what it reports on this machine, and the devices
 // it finds on fixture trees, named as devcatalog lists them.
-#include "dvc.h"
 #include "devinfodb.h"
-#include "edid_builder.h"
+#include "dvc.h"
 #include "pci_fixture.h"
 #include "program_output.h"
 #include "sample_edids.h"
@@ -11,13 +10,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
-
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <glob.h>
 #include <set>
+#include <sstream>
 
 namespace devprober {
 namespace {
@@ -26,7 +24,6 @@ namespace fs = std::filesystem;
 
 const char *const kProbePath = "/usr/velora/platform/i386/config/modules/probe/devprober.so";
 const char *const kCatalogPath = "/usr/velora/platform/i386/config/modules/config/devcatalog.so";
-const char *const kMonitors = "/usr/velora/etc/devdata/QVTXaccel/monitors";
 const char *const kBoards = "/usr/velora/etc/devdata/QVTXaccel/boards";
 const char *const kGenerated = "/usr/velora/etc/devdata/QVTXaccel/monitors/pnp/edidgen.vda";
 
@@ -56,7 +53,8 @@ Record copy_record(const DeviceRecord &r)
     return record;
 }
 
-// One sandbox root per test process: devcatalog fixes its root when first used.
+// One sandbox root per test process: devcatalog keeps the device lists it
+// has read for the rest of the process.
 class ProbeModule : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
@@ -334,7 +332,9 @@ TEST_F(ProbeModule, DisplayIsTheBoardOfItsPciIdsWithASlotDependentChecksum)
         {"two controllers, the boot one in the later slot",
          {test::in_slot(test::kTnt2, "0000:00:02.0", "0"), test::in_slot(test::kGeForce2Mx, "0000:01:00.0")},
          kGeForce2MxBoard},
-        {"a card the database lacks", {test::PciCard{"0000:01:00.0", "0x030000", "0x1234", "0x5678", "0x0000", "0x0000", "0x01", "1"}}, nullptr},
+        {"a card the database lacks",
+         {test::PciCard{"0000:01:00.0", "0x030000", "0x1234", "0x5678", "0x0000", "0x0000", "0x01", "1"}},
+         nullptr},
     };
     std::vector<std::string> checksums;
     for (const Case &c : cases) {
@@ -362,10 +362,10 @@ TEST_F(ProbeModule, DisplayIsTheBoardOfItsPciIdsWithASlotDependentChecksum)
 
 TEST_F(ProbeModule, PointerIsTheFileOfItsBus)
 {
-    const std::string ps2 = "I: Bus=0011 Vendor=0002 Product=0013 Version=0006\nN: Name=\"ImPS/2 Generic Wheel Mouse\"\n"
-                            "H: Handlers=mouse0 event2 \n\n";
-    const std::string usb = "I: Bus=0003 Vendor=046d Product=c077 Version=0111\nN: Name=\"Logitech USB Optical Mouse\"\n"
-                            "H: Handlers=mouse1 event3 \n\n";
+    const std::string ps2 = "I: Bus=0011 Vendor=0002 Product=0013 Version=0006\n"
+                            "N: Name=\"ImPS/2 Generic Wheel Mouse\"\nH: Handlers=mouse0 event2 \n\n";
+    const std::string usb = "I: Bus=0003 Vendor=046d Product=c077 Version=0111\n"
+                            "N: Name=\"Logitech USB Optical Mouse\"\nH: Handlers=mouse1 event3 \n\n";
     const std::string bluetooth = "I: Bus=0005 Vendor=046d Product=b016 Version=0001\nN: Name=\"BT Mouse\"\n"
                                   "H: Handlers=mouse2 event4 \n\n";
     const std::string keyboard = "I: Bus=0011 Vendor=0001 Product=0001 Version=ab41\nN: Name=\"AT keyboard\"\n"

@@ -123,7 +123,8 @@ TEST(ProbeMonitor, GeneratesTheDescriptionAndKeepsAnUnchangedOne)
     ASSERT_TRUE(probe_monitor(error)) << error;
     EXPECT_EQ(inode(root.path(kGenerated)), first) << "the same EDID rewrote the file";
 
-    root.write_file("/sys/class/drm/card0-DP-1/edid", test::as_text(EdidBuilder().maker("ABC").name(0, "Other").bytes()));
+    EdidBuilder other = EdidBuilder().maker("ABC").name(0, "Other");
+    root.write_file("/sys/class/drm/card0-DP-1/edid", test::as_text(other.bytes()));
     ASSERT_TRUE(probe_monitor(error)) << error;
     EXPECT_NE(file_text(root.path(kGenerated)).find("ModelNumber = \"Other\""), std::string::npos);
 }
