@@ -209,6 +209,9 @@ int main()
     XMapSubwindows(c.display, c.main);
     XMapRaised(c.display, c.main);
     int status = run(c);
+    XFreeGC(c.display, c.gc);
+    XFreeFont(c.display, c.font);
+    XDestroyWindow(c.display, c.main);
     XCloseDisplay(c.display);
     return status;
 }
