@@ -8,6 +8,7 @@
 
 #include <dlfcn.h>
 #include <ftw.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -115,6 +116,92 @@ protected:
     TempRoot root;
     const Module &cat = module();
 };
+
+using PairList = std::vector<std::pair<std::string, std::string>>;
+
+// A device record whose strings the test owns.
+class OwnedRecord {
+public:
+    OwnedRecord(int32_t category, PairList pairs, std::string device = "")
+        : pairs_(std::move(pairs)), device_(std::move(device))
+    {
+        for (auto &pair : pairs_)
+            attrs_.push_back({pair.first.data(), pair.second.data()});
+        record_ = {category, nullptr, device_.empty() ? nullptr : device_.data(), attrs_.data(),
+                   static_cast<int32_t>(attrs_.size())};
+    }
+    OwnedRecord(const OwnedRecord &other) : OwnedRecord(other.record_.category, other.pairs_, other.device_) {}
+    DeviceRecord &get() { return record_; }
+
+private:
+    PairList pairs_;
+    std::string device_;
+    std::vector<AttrPair> attrs_;
+    DeviceRecord record_{};
+};
+
+inline PairList pairs_of(const AttrPair *attrs, int32_t count)
+{
+    PairList pairs;
+    for (int32_t i = 0; i < count; i++)
+        pairs.emplace_back(attrs[i].name, attrs[i].value);
+    return pairs;
+}
+
+inline const char *value_of(const ConfigInstance &instance, const std::string &name)
+{
+    for (int32_t i = 0; i < instance.count; i++)
+        if (name == instance.attrs[i].name)
+            return instance.attrs[i].value;
+    return nullptr;
+}
+
+inline void free_pairs(AttrPair *attrs, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++) {
+        free(attrs[i].name);
+        free(attrs[i].value);
+    }
+    free(attrs);
+}
+
+inline void free_instances(ConfigInstance *instances, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++) {
+        free(instances[i].className);
+        free_pairs(instances[i].attrs, instances[i].count);
+    }
+    free(instances);
+}
+
+inline void free_records(DeviceRecord *records, int32_t count)
+{
+    for (int32_t i = 0; i < count; i++) {
+        free(records[i].name);
+        free(records[i].device);
+        free_pairs(records[i].attrs, records[i].count);
+    }
+    free(records);
+}
+
+// What `body` writes to standard error.
+inline std::string capture_stderr(const std::function<void()> &body)
+{
+    fflush(stderr);
+    FILE *sink = fdopen(memfd_create("stderr", 0), "w+");
+    int saved = dup(2);
+    dup2(fileno(sink), 2);
+    body();
+    fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::string text;
+    rewind(sink);
+    for (int c; (c = fgetc(sink)) != EOF;)
+        text += static_cast<char>(c);
+    fclose(sink);
+    return text;
+}
 
 // What a child process left: its wait status and its standard error.
 struct ChildResult {
