@@ -2,6 +2,7 @@
 // help on, and every entry of the three indexes names a text file that is
 // there, reads without syntax errors and fits the viewer's 72 columns.
 #include "tty_help.h"
+#include "tty_help_testing.h"
 
 #include <gtest/gtest.h>
 
@@ -40,18 +41,6 @@ protected:
         errors = ::testing::internal::GetCapturedStderr();
         return list;
     }
-
-    static void release(HelpEntry *list)
-    {
-        while (list) {
-            HelpEntry *next = list->next;
-            std::free(list->title);
-            std::free(list->file);
-            std::free(list->text);
-            std::free(list);
-            list = next;
-        }
-    }
 };
 
 TEST_F(InstalledHelp, EveryScreenSubjectHasATopic)
@@ -64,7 +53,7 @@ TEST_F(InstalledHelp, EveryScreenSubjectHasATopic)
         titles.insert(e->title);
     for (const char *subject : kScreenSubjects)
         EXPECT_TRUE(titles.count(subject)) << "no topic \"" << subject << "\"";
-    release(topics);
+    release_help_list(topics);
 }
 
 TEST_F(InstalledHelp, EveryEntryNamesAReadableTextThatFits)
@@ -86,7 +75,7 @@ TEST_F(InstalledHelp, EveryEntryNamesAReadableTextThatFits)
             }
             EXPECT_GT(lines, 3) << e->file << " says too little";
         }
-        release(list);
+        release_help_list(list);
     }
 }
 

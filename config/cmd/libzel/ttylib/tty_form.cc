@@ -104,16 +104,6 @@ FieldLayout *first_invalid(FieldLayout *start, const Form *form, int maxrow, int
     return nullptr;
 }
 
-bool is_next_key(int key)
-{
-    return key == TK_RIGHT || key == TK_DOWN || key == TK_CTRL_F || key == TK_CTRL_N || key == TK_TAB;
-}
-
-bool is_prev_key(int key)
-{
-    return key == TK_LEFT || key == TK_UP || key == TK_CTRL_B || key == TK_CTRL_P || key == TK_BACKTAB;
-}
-
 // The function keys other than F2 that end a form when the field's mask has their bit.
 bool ends_form(int key, uint32_t mask)
 {
@@ -354,8 +344,8 @@ int form_exec(Form *form, form_errmsg_fn errmsg)
             if (next == current && !display_only(current))
                 tty_bell();
             current = next;
-        } else if (is_next_key(key) || is_prev_key(key)) {
-            FieldLayout *other = is_next_key(key) ? next_field(current) : prev_field(current);
+        } else if (tty_is_next_key(key) || tty_is_prev_key(key)) {
+            FieldLayout *other = tty_is_next_key(key) ? next_field(current) : prev_field(current);
             if (other == current)
                 tty_bell();
             current = other;

@@ -89,14 +89,7 @@ struct TextField {
 
 bool is_motion(int key)
 {
-    switch (key) {
-    case TK_RIGHT: case TK_DOWN: case TK_CTRL_F: case TK_CTRL_N: case TK_TAB:
-    case TK_LEFT: case TK_UP: case TK_CTRL_B: case TK_CTRL_P: case TK_BACKTAB:
-    case TK_RETURN:
-        return true;
-    default:
-        return false;
-    }
+    return tty_is_next_key(key) || tty_is_prev_key(key) || key == TK_RETURN;
 }
 
 } // namespace

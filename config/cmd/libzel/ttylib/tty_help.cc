@@ -124,16 +124,6 @@ void show_help_text(WINDOW *win, const std::vector<std::string> &lines, int firs
     }
 }
 
-bool is_next_key(int key)
-{
-    return key == TK_RIGHT || key == TK_DOWN || key == TK_CTRL_F || key == TK_CTRL_N || key == TK_TAB;
-}
-
-bool is_prev_key(int key)
-{
-    return key == TK_LEFT || key == TK_UP || key == TK_CTRL_B || key == TK_CTRL_P || key == TK_BACKTAB;
-}
-
 HelpEntry *new_entry(const std::string &title, const std::string &file)
 {
     HelpEntry *entry = static_cast<HelpEntry *>(xmalloc(sizeof(HelpEntry)));
@@ -365,7 +355,7 @@ int view_help(int category, HelpEntry *entry)
         }
         if (key == TK_F5)
             return TK_RETURN;
-        if (is_next_key(key)) {
+        if (tty_is_next_key(key)) {
             if (cursor == top + area - 1) {
                 if (first + area < count)
                     ++first;
@@ -376,7 +366,7 @@ int view_help(int category, HelpEntry *entry)
             } else {
                 tty_bell();
             }
-        } else if (is_prev_key(key)) {
+        } else if (tty_is_prev_key(key)) {
             if (cursor != top)
                 --cursor;
             else if (first != 0)

@@ -34,16 +34,6 @@ void set_mark(void *selection, int item, bool on)
         words[item / 32] &= ~bit;
 }
 
-bool is_next_key(int key)
-{
-    return key == TK_RIGHT || key == TK_DOWN || key == TK_CTRL_F || key == TK_CTRL_N || key == TK_TAB;
-}
-
-bool is_prev_key(int key)
-{
-    return key == TK_LEFT || key == TK_UP || key == TK_CTRL_B || key == TK_CTRL_P || key == TK_BACKTAB;
-}
-
 bool refused(tty_callback veto, void *arg, int item)
 {
     return veto && veto(arg, item) == 0;
@@ -274,9 +264,9 @@ int wmenu(WINDOW *win, int row, int col, int height, int width,
         wmove(win, cursor_row, cursor_col);
         const int key = wzgetch(win, mask);
         redraw = true;
-        if (is_next_key(key)) {
+        if (tty_is_next_key(key)) {
             menu.next();
-        } else if (is_prev_key(key)) {
+        } else if (tty_is_prev_key(key)) {
             menu.prev();
         } else if (key == TK_RETURN) {
             if (menu.choose())

@@ -76,6 +76,16 @@ inline constexpr int TK_F6 = 270;
 inline constexpr int TK_F9 = 273;
 inline constexpr int TK_BACKTAB = 353;
 
+// The keys that move to the next or the previous item, field or line.
+inline bool tty_is_next_key(int key)
+{
+    return key == TK_RIGHT || key == TK_DOWN || key == TK_CTRL_F || key == TK_CTRL_N || key == TK_TAB;
+}
+inline bool tty_is_prev_key(int key)
+{
+    return key == TK_LEFT || key == TK_UP || key == TK_CTRL_B || key == TK_CTRL_P || key == TK_BACKTAB;
+}
+
 // Callback of menus and fields: help is called as fn(arg, 0); the veto
 // callbacks of a menu as fn(arg, item), where 0 refuses.
 typedef int (*tty_callback)(void *arg, int item);
