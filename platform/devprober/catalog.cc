@@ -8,11 +8,9 @@
 #include "records.h"
 #include "zel_root.h"
 
-#include <algorithm>
 #include <cstring>
-#include <strings.h>
 #include <dlfcn.h>
-#include <vector>
+#include <strings.h>
 
 namespace devprober {
 namespace {

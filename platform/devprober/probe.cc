@@ -1,6 +1,7 @@
 #include "probe.h"
 
 #include "catalog.h"
+#include "checksum.h"
 #include "device_files.h"
 #include "display.h"
 #include "fs_read.h"
@@ -8,7 +9,6 @@
 #include "monitor.h"
 #include "paths.h"
 #include "pointer.h"
-#include "checksum.h"
 #include "zel_root.h"
 
 namespace devprober {
