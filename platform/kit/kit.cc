@@ -88,6 +88,10 @@ namespace kithost {
 void reset(const HostConfig &config)
 {
     KitState &state = kit();
+    for (int n = 0; n < MAXSCREENS; ++n) {
+        Xfree(state.infos[n].hwRec);
+        if (qorScreenIndex >= 0) Xfree(state.screens[n].devPrivates[qorScreenIndex]);
+    }
     state = KitState{};
     state.config = config;
     simhw::bus().clear();
@@ -95,8 +99,9 @@ void reset(const HostConfig &config)
         state.screens[n].myNum = n;
         state.screens[n].CloseScreen = pgcCloseScreen;
         ddxInfo[n] = &state.infos[n];
+        configureScreen(n, ScreenConfig{});
     }
-    ddxScreenIndex = qorScreenIndex = pgcGCIndex = -1;
+    ddxScreenIndex = qorScreenIndex = -1;
     pgcGCIndex = 0;
     ddxScreenInstance = nullptr;
     ddxGeneration = 0;
@@ -125,6 +130,7 @@ simhw::Board &plugBoard(int slot, const simhw::BoardConfig &board)
 void configureScreen(int scrnNum, const ScreenConfig &screen)
 {
     kit().screenConfigs[scrnNum] = screen;
+    kit().infos[scrnNum].layoutWidth = screen.width;
     kit().screens[scrnNum].width = screen.width;
     kit().screens[scrnNum].height = screen.height;
     kit().screens[scrnNum].rootDepth = screen.bitsPerPixel;
@@ -146,14 +152,22 @@ int AllocateScreenPrivateIndex(void)
     return state.nextPrivate++;
 }
 
+namespace {
+bool allocationFails(unsigned long size)
+{
+    const kithost::HostConfig &config = kit().config;
+    return config.failAllocations || (config.failAllocationsOfSize && size == config.failAllocationsOfSize);
+}
+} // namespace
+
 void *Xalloc(unsigned long size)
 {
-    return kit().config.failAllocations ? nullptr : std::malloc(size ? size : 1);
+    return allocationFails(size) ? nullptr : std::malloc(size ? size : 1);
 }
 
 void *Xcalloc(unsigned long size)
 {
-    return kit().config.failAllocations ? nullptr : std::calloc(1, size ? size : 1);
+    return allocationFails(size) ? nullptr : std::calloc(1, size ? size : 1);
 }
 
 void Xfree(void *block)

@@ -27,10 +27,13 @@ struct HostConfig {
     uint32_t ddkVersion = (1u << 16) | 3;            // qorGetDDKVersion: 1.3
     int privateIndexLimit = MAX_SCREEN_PRIVATES;     // AllocateScreenPrivateIndex fails beyond it
     bool failAllocations = false;                    // Xalloc and Xcalloc return NULL
+    unsigned long failAllocationsOfSize = 0;         // ... or only for blocks of this size
 };
 
 // A fresh server: generation 1, no privates, screens 0 .. MAXSCREENS-1 with
-// default configuration, an empty bus.
+// default configuration, an empty bus. What drivers hung on the kit records
+// and screens of the previous server (hardware and server screen records) is
+// freed, as the server does at exit.
 void reset(const HostConfig &config = {});
 HostConfig &config();
 

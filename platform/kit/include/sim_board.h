@@ -57,9 +57,9 @@ struct BoardConfig {
     uint32_t strap0 = 0x00000040;     // STRAPS + 0: bit 6 14.318 MHz crystal, bit 4 128-bit bus
     uint32_t fbBoot0 = 0x00000000;    // FB + 0: bits 3-4 memory type
     uint32_t fbConfig0 = 0x00001114;  // FB + 0x200
-    uint32_t fbConfig1 = 0x11111111;  // FB + 0x204: latency, page miss
-    uint32_t nvpll = 0x0001A30E;      // RAMDAC + 0x500 engine clock PLL
-    uint32_t mpll = 0x0001C80E;       // RAMDAC + 0x504 memory clock PLL
+    uint32_t fbConfig1 = 0x00000032;  // FB + 0x204: latency 2, page miss 3
+    uint32_t nvpll = 0x00006E09;      // RAMDAC + 0x500 engine clock PLL: 174997 kHz at 14318
+    uint32_t mpll = 0x00008B0C;       // RAMDAC + 0x504 memory clock PLL: 165851 kHz at 14318
     uint16_t fifoFreeBytes = 0x7C * 4;// value of each FIFO object's free-space register
 };
 
