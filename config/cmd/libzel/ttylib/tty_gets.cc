@@ -10,6 +10,7 @@
 
 #include <curses.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -97,10 +98,11 @@ bool is_motion(int key)
 int mvwgets(WINDOW *win, int row, int col, int width, tty_callback help_fn, void *help_arg,
             char *buf, int maxlen, int fresh, uint32_t mask)
 {
-    if (maxlen > kFieldMax)
-        maxlen = kFieldMax;
+    // Without a limit (-1) the buffer is only known to hold its value, so
+    // the text may change but not grow beyond it.
     if (maxlen < 0)
-        maxlen = 0;
+        maxlen = buf ? static_cast<int>(strnlen(buf, kFieldMax)) : 0;
+    maxlen = std::min(maxlen, kFieldMax);
     if (width < 2)
         width = 2;
     TextField field{win, row, col, width, "", maxlen, false};

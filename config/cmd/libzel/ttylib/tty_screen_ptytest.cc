@@ -215,6 +215,14 @@ TEST_P(Screen, MenuPagesFromTheSelection)
                                   (i == 1 ? "[X] " : "[ ] ") + numbered_items(20)[4 + i])
             << "row " << 3 + i;
     EXPECT_EQ(cursor(), std::make_pair(4, 4)) << "cursor on the selected item's mark";
+    if (colour()) {
+        EXPECT_EQ(screen_->cell(4, 4).bg, 6) << "the cursor item's mark in the focus colour";
+        EXPECT_EQ(screen_->cell(4, 8).bg, 4) << "its text is not highlighted";
+    } else {
+        EXPECT_FALSE(screen_->cell(4, 4).reverse) << "the mark's first column stays plain";
+        EXPECT_TRUE(screen_->cell(4, 5).reverse);
+        EXPECT_FALSE(screen_->cell(4, 8).reverse);
+    }
     for (int i = 0; i < 6; ++i)
         press(kDown);
     EXPECT_EQ(row(3).substr(4), "[ ] Item 04") << "item 11 is still on the page";
@@ -347,6 +355,9 @@ TEST_P(Screen, TextFieldScrollsPastItsWidth)
     start({"text", "", "0"});
     press("abcdefghijkl");
     EXPECT_EQ(row(2), "  Name: <defghijkl");
+    if (colour()) {
+        EXPECT_EQ(screen_->cell(2, 9).bg, 6) << "the field being edited in the focus colour";
+    }
     EXPECT_EQ(cursor(), std::make_pair(2, 18));
     press("\b\b\b");
     EXPECT_EQ(row(2), "  Name: abcdefghi");

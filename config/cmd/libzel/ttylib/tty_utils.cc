@@ -44,9 +44,12 @@ const char *const kEscLabels[] = {"", "", "Esc-2", "Esc-3", "Esc-4", "Esc-5", "E
 
 constexpr size_t kMessageMax = 1024; // formatted message of vmvwfmtw
 
-// Does the terminal define the function-key capability?
+// Does the terminal define the function-key capability? Before curses has
+// read the terminal description every key counts as present.
 bool terminal_has(const char *capname)
 {
+    if (!tty.screen_made)
+        return true;
     char name[8];
     std::snprintf(name, sizeof name, "%s", capname);
     char *value = tigetstr(name);
@@ -77,6 +80,10 @@ int start_curses(void)
         tty.colour = has_colors() && start_color() == OK;
         if (tty.colour)
             wcolor_init();
+    } else {
+        // Back from a spell outside curses (a trial run of the X server):
+        // what the terminal shows is unknown, so the next update repaints all.
+        clearok(curscr, TRUE);
     }
     cbreak();
     noecho();

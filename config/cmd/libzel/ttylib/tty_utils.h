@@ -102,10 +102,11 @@ int curses_active(void);
 // the legend. With curses off: the next byte of standard input, -1 at its end.
 int wzgetch(WINDOW *win, uint32_t mask);
 
-// Edits buf (at most maxlen characters, buf holds maxlen + 1) in a field of
-// width columns at (row, col); returns the key that ended the edit. buf may
-// be null for a field nothing can be typed into. fresh: the first character
-// typed replaces the shown value.
+// Edits buf (at most maxlen characters, buf holds maxlen + 1; maxlen -1:
+// no longer than the value given) in a field of width columns at (row, col);
+// returns the key that ended the edit. buf may be null for a field nothing
+// can be typed into. fresh: the first character typed replaces the shown
+// value.
 int mvwgets(WINDOW *win, int row, int col, int width, tty_callback help_fn, void *help_arg,
             char *buf, int maxlen, int fresh, uint32_t mask);
 
