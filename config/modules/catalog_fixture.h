@@ -51,28 +51,35 @@ struct Module {
 #undef CATALOG_ENTRY
 };
 
-// The module, loaded once per test process.
-inline const Module &module()
+// The module at `path`, bound by name; aborts when it cannot be loaded or
+// lacks an entry point.
+inline Module load_module(const std::string &path)
 {
-    static const Module loaded = [] {
-        Module m;
-        m.handle = dlopen(DEVCATALOG_MODULE, RTLD_NOW | RTLD_LOCAL);
-        if (!m.handle) {
-            std::fprintf(stderr, "cannot load %s: %s\n", DEVCATALOG_MODULE, dlerror());
-            std::abort();
-        }
+    Module m;
+    m.handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!m.handle) {
+        std::fprintf(stderr, "cannot load %s: %s\n", path.c_str(), dlerror());
+        std::abort();
+    }
 #define CATALOG_ENTRY(name)                                                                                  \
     m.name = reinterpret_cast<decltype(&::name)>(dlsym(m.handle, #name));                                    \
     if (!m.name) {                                                                                           \
         std::fprintf(stderr, "devcatalog lacks %s\n", #name);                                                \
         std::abort();                                                                                        \
     }
-        CATALOG_ENTRIES
+    CATALOG_ENTRIES
 #undef CATALOG_ENTRY
-        return m;
-    }();
+    return m;
+}
+
+#ifdef DEVCATALOG_MODULE
+// The module of this build, loaded once per test process.
+inline const Module &module()
+{
+    static const Module loaded = load_module(DEVCATALOG_MODULE);
     return loaded;
 }
+#endif
 
 // A temporary directory that is the sandbox root of one test.
 class TempRoot {
@@ -106,6 +113,7 @@ private:
     std::string path_;
 };
 
+#ifdef DEVCATALOG_MODULE
 // A test with its own sandbox root and the module bound; the module's
 // cached lists are dropped at the end so that the next test starts afresh.
 class CatalogTest : public ::testing::Test {
@@ -116,6 +124,7 @@ protected:
     TempRoot root;
     const Module &cat = module();
 };
+#endif
 
 using PairList = std::vector<std::pair<std::string, std::string>>;
 
