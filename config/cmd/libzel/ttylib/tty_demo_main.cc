@@ -3,7 +3,8 @@
 // left in its values, and the program waits for a key, so a test can read
 // the outcome from the screen. Never installed.
 //
-//   tty_demo [-h HELPDIR] keys MASK          keys as wzgetch returns them
+//   tty_demo [-h HELPDIR] keys MASK          keys as wzgetch returns them ("g" clears
+//                                            the terminal behind curses' back)
 //   tty_demo [-h HELPDIR] menu HEIGHT FLAGS SEL TITLE|- ITEM...
 //   tty_demo [-h HELPDIR] radio SEL ITEM...  display-only lines, then a radio field
 //   tty_demo [-h HELPDIR] confirm 0|1        a yes/no field
@@ -67,6 +68,11 @@ int run_keys(uint32_t mask)
         wclrtoeol(stdscr);
         if (key == TK_F9)
             return 0;
+        if (key == 'g') {
+            // Garbles the terminal behind curses' back, for the Ctrl-L test.
+            std::fputs("\x1b[H\x1b[2J", stdout);
+            std::fflush(stdout);
+        }
     }
 }
 

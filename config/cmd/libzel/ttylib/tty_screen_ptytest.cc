@@ -171,9 +171,21 @@ TEST_P(Screen, EscSubstitutesAndLegendSwitch)
     EXPECT_EQ(outcome(), "keys=266 266 113 27");
     EXPECT_EQ(footer(), "    F2_Continue");
     press(kF2);
-    press("\x0c"); // Ctrl-L redraws and is never returned
+    press("\x0c"); // Ctrl-L is never returned
     press("a");
     EXPECT_EQ(outcome(), "keys=266 266 113 27 266 97");
+}
+
+TEST_P(Screen, CtrlLRepaintsAGarbledTerminal)
+{
+    start({"keys", "0x8"});
+    press("g");
+    EXPECT_EQ(row(0).find("Keys"), std::string::npos) << "the demo cleared the terminal behind curses' back";
+    EXPECT_EQ(footer(), "");
+    press("\x0c");
+    EXPECT_NE(row(0).find("Keys"), std::string::npos);
+    EXPECT_EQ(outcome(), "keys=103");
+    EXPECT_EQ(footer(), "    F2_Continue");
 }
 
 TEST_P(Screen, MissingFunctionKeyShowsItsEscForm)
