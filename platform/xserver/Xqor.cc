@@ -13,9 +13,11 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #ifndef XVFB_PROGRAM
@@ -30,10 +32,11 @@ bool is_display_number(const std::string &s)
     return !s.empty() && s.size() <= 6 && s.find_first_not_of("0123456789") == std::string::npos;
 }
 
-std::string trial_display()
+// nullopt when ZELCONFIG_DISPLAY is set to something that is not a number.
+std::optional<std::string> trial_display()
 {
-    if (auto number = zel::display_number(); number && std::getenv("ZELCONFIG_DISPLAY"))
-        return *number;
+    if (std::getenv("ZELCONFIG_DISPLAY"))
+        return zel::display_number();
     if (const char *display = std::getenv("DISPLAY"); display && display[0] == ':') {
         std::string number(display + 1);
         number = number.substr(0, number.find('.'));
@@ -59,7 +62,12 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Xqor: %s\n", error.c_str());
         return 1;
     }
-    std::string display = ":" + trial_display();
+    auto number = trial_display();
+    if (!number) {
+        std::fprintf(stderr, "Xqor: ZELCONFIG_DISPLAY is not a display number\n");
+        return 1;
+    }
+    std::string display = ":" + *number;
     std::string geometry = screen->geometry();
     const char *xvfb_argv[] = {"Xvfb",       display.c_str(), "-nolisten", "tcp", "-nolisten", "local",
                                "-screen",    "0",             geometry.c_str(),    nullptr};

@@ -16,7 +16,6 @@
 namespace {
 
 using namespace std::chrono_literals;
-using zelcheck::testing::in_tool_process;
 using zelcheck::testing::ReservedDisplay;
 using zelcheck::testing::ToolReport;
 
@@ -88,16 +87,12 @@ protected:
     {
         zelcheck::TrialTimings timings;
         timings.attempt_wait_ms = 100;
-        ToolReport report;
-        std::thread tool([&] {
-            report = in_tool_process(sandbox.root(), display.number(), [&](ToolReport &r) {
-                r.outcome = zelcheck::run_trial(timings);
-                r.value = r.outcome.result;
-            });
+        zelcheck::testing::ToolProcess tool(sandbox.root(), display.number(), [&](ToolReport &r) {
+            r.outcome = zelcheck::run_trial(timings);
+            r.value = r.outcome.result;
         });
         user();
-        tool.join();
-        return report;
+        return tool.finish();
     }
 
     zeltest::Sandbox sandbox;

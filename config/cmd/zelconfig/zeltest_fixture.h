@@ -169,40 +169,74 @@ struct ToolReport {
 };
 
 // Runs `operation` in a child process with ZELCONFIG_ROOT and
-// ZELCONFIG_DISPLAY set, the way zelconfig's own process runs it.
+// ZELCONFIG_DISPLAY set, the way zelconfig's own process runs it; the test
+// goes on meanwhile (playing the user) until finish().
+class ToolProcess {
+public:
+    ToolProcess(const std::string &root, const std::string &display,
+                const std::function<void(ToolReport &)> &operation)
+    {
+        int pipe_fds[2];
+        if (pipe(pipe_fds) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
+            return;
+        }
+        pid_ = fork();
+        if (pid_ == 0) {
+            close(pipe_fds[0]);
+            setenv("ZELCONFIG_ROOT", root.c_str(), 1);
+            setenv("ZELCONFIG_DISPLAY", display.c_str(), 1);
+            ToolReport report;
+            auto start = std::chrono::steady_clock::now();
+            operation(report);
+            report.elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                    std::chrono::steady_clock::now() - start).count();
+            report.children_left = !(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
+            if (write(pipe_fds[1], &report, sizeof report) != sizeof report)
+                _exit(2);
+            _exit(0);
+        }
+        close(pipe_fds[1]);
+        report_fd_ = pipe_fds[0];
+    }
+    ~ToolProcess()
+    {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (report_fd_ >= 0)
+            close(report_fd_);
+    }
+    ToolProcess(const ToolProcess &) = delete;
+    ToolProcess &operator=(const ToolProcess &) = delete;
+
+    // The report once the operation returned; `exited` when it ended the
+    // process itself instead, with its exit status as the value.
+    ToolReport finish()
+    {
+        ToolReport report;
+        ssize_t n = read(report_fd_, &report, sizeof report);
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        pid_ = -1;
+        if (n != sizeof report) {
+            report = ToolReport{};
+            report.exited = true;
+            report.value = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+        }
+        return report;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int report_fd_ = -1;
+};
+
 inline ToolReport in_tool_process(const std::string &root, const std::string &display,
                                   const std::function<void(ToolReport &)> &operation)
 {
-    int pipe_fds[2];
-    if (pipe(pipe_fds) != 0)
-        return {};
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(pipe_fds[0]);
-        setenv("ZELCONFIG_ROOT", root.c_str(), 1);
-        setenv("ZELCONFIG_DISPLAY", display.c_str(), 1);
-        ToolReport report;
-        auto start = std::chrono::steady_clock::now();
-        operation(report);
-        report.elapsed_ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                std::chrono::steady_clock::now() - start).count();
-        report.children_left = !(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD);
-        if (write(pipe_fds[1], &report, sizeof report) != sizeof report)
-            _exit(2);
-        _exit(0);
-    }
-    close(pipe_fds[1]);
-    ToolReport report;
-    ssize_t n = read(pipe_fds[0], &report, sizeof report);
-    close(pipe_fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (n != sizeof report) {
-        report = ToolReport{};
-        report.exited = true;
-        report.value = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    }
-    return report;
+    return ToolProcess(root, display, operation).finish();
 }
 
 } // namespace zelcheck::testing
