@@ -234,25 +234,33 @@ bool PtyScreen::reap(int flags)
     return status_.has_value();
 }
 
-bool PtyScreen::wait_for_input()
+PtyScreen::Waited PtyScreen::wait()
 {
     auto end = Clock::now() + deadline_;
     while (remaining_ms(end) > 0) {
         drain();
         if (reap(WNOHANG)) {
             drain();
-            ADD_FAILURE() << "the program ended instead of waiting for input; screen:\n" << text();
-            return false;
+            return Waited::exit;
         }
         if (blocked_on_input() && input_consumed() && !drain() && blocked_on_input())
-            return true;
+            return Waited::input;
         pollfd output{master_, POLLIN, 0};
         poll(&output, 1, std::min(remaining_ms(end), 20));
     }
     drain();
-    ADD_FAILURE() << "the program did not wait for input within " << deadline_.count() << " ms; screen:\n"
-                  << text();
-    return false;
+    return Waited::deadline;
+}
+
+bool PtyScreen::wait_for_input()
+{
+    Waited waited = wait();
+    if (waited == Waited::exit)
+        ADD_FAILURE() << "the program ended instead of waiting for input; screen:\n" << text();
+    if (waited == Waited::deadline)
+        ADD_FAILURE() << "the program did not wait for input within " << deadline_.count() << " ms; screen:\n"
+                      << text();
+    return waited == Waited::input;
 }
 
 ExitStatus PtyScreen::wait_exit()

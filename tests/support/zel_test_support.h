@@ -141,9 +141,13 @@ public:
     // Changes the window size and signals the program (TIOCSWINSZ sends SIGWINCH).
     void resize(int rows, int cols);
 
-    // Returns true once the program is blocked reading its terminal and all
-    // it wrote is on the screen. False (and a test failure naming the screen)
-    // when it exits first or the deadline passes.
+    // What a wait ended on.
+    enum class Waited { input, exit, deadline };
+    // Waits until the program is blocked reading its terminal with all it
+    // wrote on the screen, or has ended (output drained), or the deadline
+    // passed. Reports nothing itself.
+    Waited wait();
+    // wait() == Waited::input; otherwise a test failure showing the screen.
     bool wait_for_input();
     // Waits for the program to end, draining its output; kills it and sets
     // timed_out at the deadline.

@@ -84,7 +84,6 @@ Mode read_options(int argc, char **argv)
             ++mode_options;
             ++force_prompt;
             test_only_mode = 1;
-            ui_set_mismatch_intro();
             break;
         case 's':
             set_server_mode(optarg);
@@ -109,6 +108,8 @@ Mode read_options(int argc, char **argv)
         force_prompt = 1;
         no_arg_mode = 1;
     }
+    if (test_only_mode)
+        ui_set_mismatch_intro();
     return mode;
 }
 

@@ -1,0 +1,163 @@
+// zelconfig's command line, run modes and exit statuses, through the
+// installed program in a sandbox root.
+//
+// Where a run reaches an operation whose component is not built yet, the
+// program ends with "... is not built yet"; such tests are skipped with that
+// message rather than passed.
+#include "zel_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/inotify.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace zeltest;
+
+const char *const kProgram = "/usr/sbin/zelconfig";
+const std::string kUsage = "Usage: zelconfig [-v] [-s <hostname> ] -c|-u|-d<filename> [-f]\n";
+
+bool pending(const RunResult &r)
+{
+    return r.err.find("is not built yet") != std::string::npos;
+}
+
+struct UsageCase {
+    const char *name;
+    std::vector<std::string> args;
+};
+
+class Usage : public ::testing::TestWithParam<UsageCase> {};
+
+TEST_P(Usage, PrintsTheUsageOnStandardErrorAndExitsOne)
+{
+    Sandbox box;
+    RunResult r = box.run(kProgram, GetParam().args);
+    EXPECT_TRUE(r.exit.exited);
+    EXPECT_EQ(r.exit.code, 1);
+    EXPECT_EQ(r.err, kUsage);
+    EXPECT_EQ(r.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, Usage,
+                         ::testing::Values(UsageCase{"TwoModes", {"-c", "-u"}},
+                                           UsageCase{"BootCheckAndConfigure", {"-t", "-c"}},
+                                           UsageCase{"SameModeTwice", {"-u", "-u"}},
+                                           UsageCase{"UnknownOption", {"-x"}},
+                                           UsageCase{"UnknownOptionAmongGoodOnes", {"-v", "-c", "-q"}},
+                                           UsageCase{"ClientNameMissing", {"-c", "-s"}},
+                                           UsageCase{"DumpFileMissing", {"-d"}},
+                                           UsageCase{"StrayOperand", {"-c", "extra"}}),
+                         [](const auto &info) { return info.param.name; });
+
+TEST(SuperUser, OthersAreRefusedBeforeAnythingElse)
+{
+    Sandbox box;
+    for (const auto &args : {std::vector<std::string>{}, std::vector<std::string>{"-c", "-u"}}) {
+        RunOptions other;
+        other.uid = 65534;
+        other.stdin_text = "\n";
+        RunResult r = box.run(kProgram, args, other);
+        EXPECT_TRUE(r.exit.exited);
+        EXPECT_EQ(r.exit.code, 255);
+        EXPECT_EQ(r.out, "\nSorry, zelconfig can only be executed by the super-user.\nPress Return to continue");
+        EXPECT_EQ(r.err, "");
+    }
+}
+
+TEST(SuperUser, RefusalEndsAlsoWhenInputIsClosed)
+{
+    Sandbox box;
+    RunOptions other;
+    other.uid = 65534;
+    RunResult r = box.run(kProgram, {}, other);
+    EXPECT_FALSE(r.exit.timed_out);
+    EXPECT_EQ(r.exit.code, 255);
+}
+
+// Watches whether the program opens "/etc/sysidcfg" (inotify queues the
+// open as it happens).
+class SysidcfgWatch {
+public:
+    explicit SysidcfgWatch(const Sandbox &box) : fd_(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        box.write_file("/etc/sysidcfg", "display=x\n");
+        EXPECT_GE(inotify_add_watch(fd_, box.path("/etc/sysidcfg").c_str(), IN_OPEN), 0);
+    }
+    ~SysidcfgWatch() { close(fd_); }
+    bool opened() const
+    {
+        alignas(inotify_event) char events[4096];
+        return read(fd_, events, sizeof events) > 0;
+    }
+
+private:
+    int fd_;
+};
+
+TEST(ConfigureMode, WritableRootWithoutMarkerNeverReadsSysidcfg)
+{
+    Sandbox box;
+    SysidcfgWatch sysidcfg(box);
+    box.run(kProgram, {"-c"});
+    EXPECT_FALSE(sysidcfg.opened());
+}
+
+TEST(ConfigureMode, UnconfiguredMarkerMakesItReadSysidcfg)
+{
+    Sandbox box;
+    box.write_file("/etc/.ZELUNCONFIGURED", "");
+    SysidcfgWatch sysidcfg(box);
+    box.run(kProgram, {"-c"});
+    EXPECT_TRUE(sysidcfg.opened());
+}
+
+TEST(ConfigureMode, MarkerStaysWhenTheSilentConfigurationFails)
+{
+    Sandbox box;
+    box.write_file("/etc/.ZELUNCONFIGURED", "");
+    box.write_file("/etc/sysidcfg", "this is no device description\n");
+    RunResult r = box.run(kProgram, {"-c"});
+    if (pending(r))
+        GTEST_SKIP() << "waits for another component: " << r.err;
+    EXPECT_EQ(r.err.find("All devices are configured..."), std::string::npos);
+    EXPECT_TRUE(box.exists("/etc/.ZELUNCONFIGURED"));
+}
+
+TEST(UnconfigureMode, MovesDefaultKeyboardFileAsideReplacingAnOlderSave)
+{
+    Sandbox box;
+    box.write_file("/etc/defaultkb", "current layout\n");
+    box.write_file("/etc/defaultkb.save", "older layout\n");
+    RunResult r = box.run(kProgram, {"-u"});
+    if (pending(r))
+        GTEST_SKIP() << "waits for another component: " << r.err;
+    EXPECT_EQ(r.exit.code, 0) << r.err;
+    EXPECT_FALSE(box.exists("/etc/defaultkb"));
+    EXPECT_EQ(box.read_file("/etc/defaultkb.save"), "current layout\n");
+}
+
+TEST(UnconfigureMode, WithoutDefaultKeyboardFileNothingMoves)
+{
+    Sandbox box;
+    box.write_file("/etc/defaultkb.save", "older layout\n");
+    RunResult r = box.run(kProgram, {"-u"});
+    if (pending(r))
+        GTEST_SKIP() << "waits for another component: " << r.err;
+    EXPECT_EQ(r.exit.code, 0) << r.err;
+    EXPECT_EQ(box.read_file("/etc/defaultkb.save"), "older layout\n");
+}
+
+TEST(DumpMode, DumpFileThatDoesNotOpenEndsWithOne)
+{
+    Sandbox box;
+    box.make_dir("/var/dump-is-a-directory");
+    RunResult r = box.run(kProgram, {"-c", "-d", box.path("/var/dump-is-a-directory")});
+    if (pending(r))
+        GTEST_SKIP() << "waits for another component: " << r.err;
+    EXPECT_EQ(r.exit.code, 1);
+    EXPECT_NE(r.err.find("fopen failed: Is a directory\n"), std::string::npos) << r.err;
+}
+
+} // namespace

@@ -1,0 +1,88 @@
+// zelconfig's terminal checks on a real pseudo-terminal: the size at start
+// and a terminal made smaller while it runs.
+#include "zel_test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace zeltest;
+
+const char *const kProgram = "/usr/sbin/zelconfig";
+
+PtyOptions terminal_of(const Sandbox &box, int cols, int rows)
+{
+    PtyOptions options;
+    options.cols = cols;
+    options.rows = rows;
+    options.env = box.env();
+    return options;
+}
+
+struct TooSmall {
+    int cols, rows;
+};
+
+class SmallTerminal : public ::testing::TestWithParam<TooSmall> {};
+
+TEST_P(SmallTerminal, IsRefusedWithItsSizeAndStatusOne)
+{
+    Sandbox box;
+    auto [cols, rows] = GetParam();
+    PtyScreen screen(box.path(kProgram), {"-c"}, terminal_of(box, cols, rows));
+    ASSERT_TRUE(screen.wait_for_input());
+    std::string size = "(" + std::to_string(cols) + "x" + std::to_string(rows) + ")";
+    EXPECT_EQ(screen.row_text(1), "Sorry, current window size " + size + " is too small.");
+    EXPECT_EQ(screen.row_text(2), "Minimum window size is 80x24.  Exiting.");
+    EXPECT_EQ(screen.row_text(3), "Press Return to continue");
+    screen.send("x");
+    ASSERT_TRUE(screen.wait_for_input()) << "only Return dismisses the message";
+    screen.send("\r");
+    ExitStatus end = screen.wait_exit();
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SmallTerminal, ::testing::Values(TooSmall{79, 24}, TooSmall{80, 23}, TooSmall{79, 23}),
+                         [](const auto &info) {
+                             return std::to_string(info.param.cols) + "x" + std::to_string(info.param.rows);
+                         });
+
+// A terminal of the minimum size, or one that reports no size, passes the
+// check: the run goes on to read the options (two modes give the usage).
+TEST(TerminalSize, MinimumAndUnknownSizesPass)
+{
+    Sandbox box;
+    for (auto [cols, rows] : {std::pair{80, 24}, std::pair{0, 0}, std::pair{0, 30}, std::pair{132, 50}}) {
+        PtyScreen screen(box.path(kProgram), {"-c", "-u"}, terminal_of(box, cols, rows));
+        ExitStatus end = screen.wait_exit();
+        EXPECT_EQ(end.code, 1) << cols << "x" << rows;
+        EXPECT_EQ(screen.text().find("too small"), std::string::npos) << cols << "x" << rows;
+        if (cols > 0 && rows > 0) {
+            EXPECT_EQ(screen.row_text(0), "Usage: zelconfig [-v] [-s <hostname> ] -c|-u|-d<filename> [-f]");
+        }
+    }
+}
+
+// Shrinking needs the program to be waiting on its screens; until they are
+// built the run ends before that and the test is skipped.
+TEST(TerminalSize, ShrinkingWhileRunningEndsTheProgram)
+{
+    Sandbox box;
+    PtyScreen screen(box.path(kProgram), {}, terminal_of(box, 100, 30));
+    if (screen.wait() == PtyScreen::Waited::exit) {
+        std::string shown = screen.text();
+        if (shown.find("is not built yet") != std::string::npos)
+            GTEST_SKIP() << "the run does not wait for input yet: " << shown;
+        FAIL() << "the program ended before waiting for input:\n" << shown;
+    }
+    screen.resize(30, 99);
+    ASSERT_TRUE(screen.wait_for_input());
+    EXPECT_NE(screen.text().find("Sorry, unable to reduce window size smaller"), std::string::npos) << screen.text();
+    EXPECT_NE(screen.text().find("than starting window size.  Exiting."), std::string::npos) << screen.text();
+    screen.send("\r");
+    ExitStatus end = screen.wait_exit();
+    EXPECT_EQ(end.code, 1);
+}
+
+} // namespace
