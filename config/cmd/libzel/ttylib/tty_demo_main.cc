@@ -3,8 +3,9 @@
 // left in its values, and the program waits for a key, so a test can read
 // the outcome from the screen. Never installed.
 //
-//   tty_demo [-h HELPDIR] keys MASK          keys as wzgetch returns them ("g" clears
-//                                            the terminal behind curses' back)
+//   tty_demo [-h HELPDIR] keys MASK [FLEX...] keys as wzgetch returns them, with the
+//                                            legend's own words ("g" clears the
+//                                            terminal behind curses' back)
 //   tty_demo [-h HELPDIR] menu HEIGHT FLAGS SEL TITLE|- ITEM...
 //   tty_demo [-h HELPDIR] radio SEL ITEM...  display-only lines, then a radio field
 //   tty_demo [-h HELPDIR] confirm 0|1        a yes/no field
@@ -53,8 +54,10 @@ std::vector<char *> item_list(int argc, char **argv, int from)
     return items;
 }
 
-int run_keys(uint32_t mask)
+int run_keys(uint32_t mask, const std::vector<char *> &flex)
 {
+    if (!flex.empty())
+        wfooter_set_flex(flex.data());
     start_curses();
     werase(stdscr);
     wheader(stdscr, "Keys");
@@ -167,8 +170,8 @@ int main(int argc, char **argv)
     const std::string widget = argv[arg++];
     const int left = argc - arg;
     int status;
-    if (widget == "keys" && left == 1) {
-        status = run_keys(static_cast<uint32_t>(std::strtoul(argv[arg], nullptr, 0)));
+    if (widget == "keys" && left >= 1) {
+        status = run_keys(static_cast<uint32_t>(std::strtoul(argv[arg], nullptr, 0)), item_list(argc, argv, arg + 1));
     } else if (widget == "menu" && left >= 4) {
         const char *title = std::strcmp(argv[arg + 3], "-") ? argv[arg + 3] : nullptr;
         status = run_menu(std::atoi(argv[arg]), static_cast<int>(std::strtol(argv[arg + 1], nullptr, 0)),

@@ -194,6 +194,14 @@ TEST_P(Screen, MissingFunctionKeyShowsItsEscForm)
     EXPECT_EQ(footer(), GetParam().kf4 ? "    F2_Continue    F4_Change" : "    F2_Continue    Esc-4_Change");
 }
 
+TEST_P(Screen, FlexListNamesTheActions)
+{
+    start({"keys", "0x2000088", "Continue", "Quit Without Save", "Help"}); // F2, F3, F6
+    EXPECT_EQ(footer(), "    F2_Continue    F3_Quit Without Save    F6_Help");
+    press("\x1b");
+    EXPECT_EQ(footer(), "    Esc-2_Continue    Esc-3_Quit Without Save    Esc-6_Help");
+}
+
 TEST_P(Screen, FooterDropsItemsThatDoNotFit)
 {
     // Each item adds its length plus 4: the first five take 78 columns, so
@@ -438,6 +446,19 @@ TEST_P(Help, SubjectThenListThenMainIndexThenLeave)
     press(GetParam().f5);
     EXPECT_EQ(outcome(), "closed=1");
     EXPECT_EQ(row(5), "  caller screen 0") << "the caller's screen is redrawn";
+}
+
+TEST_P(Help, FormHelpKeyOpensItsSubjectAndReturnsToTheForm)
+{
+    start({"-h", help_.path.string(), "intro"});
+    press("\x1b" "6");
+    EXPECT_NE(row(0).find("Navigation"), std::string::npos);
+    EXPECT_EQ(row(3), "        line one");
+    press(GetParam().f5);
+    EXPECT_NE(row(2).find("Press F2 to go on"), std::string::npos) << "the form is redrawn";
+    EXPECT_EQ(footer(), "    Esc-2_Continue    Esc-4_Bypass    Esc-6_Help") << "the Esc legend stays in force";
+    press(kF2);
+    EXPECT_EQ(outcome(), "result=266");
 }
 
 TEST_P(Help, ShortTextRingsAtItsEnd)
