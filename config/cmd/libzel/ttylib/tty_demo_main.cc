@@ -10,7 +10,8 @@
 //   tty_demo [-h HELPDIR] radio SEL ITEM...  display-only lines, then a radio field
 //   tty_demo [-h HELPDIR] confirm 0|1        a yes/no field
 //   tty_demo [-h HELPDIR] text VALUE 0|1     a text field (fresh mode 0 or 1)
-//   tty_demo [-h HELPDIR] intro | error | wintro | werror
+//   tty_demo [-h HELPDIR] intro | error | wintro
+//   tty_demo [-h HELPDIR] werror             then the first footer (F2 Continue)
 //   tty_demo [-h HELPDIR] help SUBJECT|- ... opens the help viewer once per subject
 #include "tty_form.h"
 #include "tty_help.h"
@@ -199,6 +200,7 @@ int main(int argc, char **argv)
     } else if (widget == "werror" && left == 0) {
         start_curses();
         werror(stdscr, 2, 2, 60, "Disk %s is 100%% full.", "/dev/dsk0");
+        wfooter(stdscr, FK_CONTINUE);
         show_outcome("returned");
         status = 0;
     } else if (widget == "help" && left >= 1) {

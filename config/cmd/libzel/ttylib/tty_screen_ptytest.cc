@@ -407,6 +407,15 @@ TEST_P(Screen, WerrorWaitsForReturn)
     EXPECT_EQ(outcome(), "returned");
 }
 
+TEST_P(Screen, EscBeforeTheFirstFooterKeepsTheEscLegend)
+{
+    start({"werror"});
+    press("\x1b");
+    press("\r");
+    EXPECT_EQ(outcome(), "returned");
+    EXPECT_EQ(footer(), "    Esc-2_Continue");
+}
+
 // A help directory: topics with a short and a long text, how-to with one
 // text, and no reference index at all.
 class Help : public Screen {

@@ -236,6 +236,7 @@ void wheader(WINDOW *win, const char *title)
 
 void wfooter_init(int use_esc)
 {
+    tty.first_footer = 0; // built now, perhaps in the Esc form: the first footer keeps them
     for (int i = 0; i < 32; ++i) {
         FooterKey &entry = tty.f_keys[i];
         const int key = kFooterBits[i].key;
@@ -260,10 +261,8 @@ const char *const *wfooter_get_flex(void)
 
 void wfooter(WINDOW *win, uint32_t mask)
 {
-    if (tty.first_footer) {
+    if (tty.first_footer)
         wfooter_init(0);
-        tty.first_footer = 0;
-    }
     std::string line;
     int shown = 0;
     for (int bit = 0; bit < 32; ++bit) {
