@@ -125,9 +125,7 @@ DbEntry *parse_entry(const char *line)
         fatal("getkeyval: find equal sign");
     const char *value = skip_blanks(equals + 1);
 
-    auto *entry = static_cast<DbEntry *>(std::calloc(1, sizeof(DbEntry)));
-    if (!entry)
-        fatal("getkeyval: out of memory");
+    DbEntry *entry = heap_array<DbEntry>(1);
     entry->key = heap_copy(std::string_view(key, key_length));
     if (*value == '"') {
         std::string text;
@@ -165,20 +163,45 @@ DbArrayItem *parse_item(const char *line)
         if (value.empty())
             fatal("getkeyval: get string token");
     }
-    auto *item = static_cast<DbArrayItem *>(std::calloc(1, sizeof(DbArrayItem)));
-    if (!item)
-        fatal("getarrayval: out of memory");
+    DbArrayItem *item = heap_array<DbArrayItem>(1);
     item->kind = DB_STRING;
     item->value = heap_copy(value);
     return item;
 }
 
-void keep_wanted(char *&slot, const char *wanted, const DbEntry &entry)
+// Reads section `name` from the stream's position: each line parsed into a
+// record put at the head of the section's list. Null when it is absent.
+template <typename Section, typename Parse> Section *read_lines(FILE *stream, const char *name, Parse parse)
 {
-    if (!wanted || strcasecmp(entry.key, wanted) != 0)
+    if (!stream || !find_section(stream, name))
+        return nullptr;
+    Section *section = heap_array<Section>(1);
+    section->name = heap_copy(name);
+    while (const char *line = next_section_line(stream)) {
+        auto *record = parse(line);
+        record->next = section->entries;
+        section->entries = record;
+        section->count++;
+    }
+    return section;
+}
+
+// Frees a section with its list; `free_fields` frees what a record holds.
+template <typename Section, typename FreeFields> void free_section(Section *section, FreeFields free_fields)
+{
+    if (!section)
         return;
-    std::free(slot);
-    slot = heap_copy(entry_text(entry));
+    for (auto *record = section->entries; record;) {
+        auto *next = record->next;
+        free_fields(record);
+        std::free(record);
+        record = next;
+    }
+    std::free(section->name);
+    std::free(section->path);
+    std::free(section->value1);
+    std::free(section->value2);
+    std::free(section);
 }
 
 // Adds the subdirectories of `path` to the directory list; false when an
@@ -252,74 +275,34 @@ DEVCATALOG_API void devinfodb_close(FILE *stream)
 
 DEVCATALOG_API DbSection *devinfodb_rdkeyvalsec(FILE *stream, const char *name, const char *key1, const char *key2)
 {
-    if (!stream || !find_section(stream, name))
-        return nullptr;
-    auto *section = static_cast<DbSection *>(std::calloc(1, sizeof(DbSection)));
+    DbSection *section = read_lines<DbSection>(stream, name, parse_entry);
     if (!section)
-        fatal("getkeyval: out of memory");
-    section->name = heap_copy(name);
-    while (const char *line = next_section_line(stream)) {
-        DbEntry *entry = parse_entry(line);
-        entry->next = section->entries;
-        section->entries = entry;
-        section->count++;
-        keep_wanted(section->value1, key1, *entry);
-        keep_wanted(section->value2, key2, *entry);
-    }
+        return nullptr;
+    // The first entry in list order is the last one of the file.
+    for (auto [slot, key] : {std::pair{&section->value1, key1}, std::pair{&section->value2, key2}})
+        if (key)
+            if (std::optional<std::string> value = entry_value(section, key))
+                *slot = heap_copy(*value);
     return section;
 }
 
 DEVCATALOG_API void devinfodb_free_keyvalsec(DbSection *section)
 {
-    if (!section)
-        return;
-    for (DbEntry *entry = section->entries; entry;) {
-        DbEntry *next = entry->next;
+    free_section(section, [](DbEntry *entry) {
         std::free(entry->key);
         if (entry->kind == DB_STRING)
             std::free(entry->value.string);
-        std::free(entry);
-        entry = next;
-    }
-    std::free(section->name);
-    std::free(section->path);
-    std::free(section->value1);
-    std::free(section->value2);
-    std::free(section);
+    });
 }
 
 DEVCATALOG_API DbArraySection *devinfodb_rdarraysec(FILE *stream, const char *name)
 {
-    if (!stream || !find_section(stream, name))
-        return nullptr;
-    auto *section = static_cast<DbArraySection *>(std::calloc(1, sizeof(DbArraySection)));
-    if (!section)
-        fatal("getarrayval: out of memory");
-    section->name = heap_copy(name);
-    while (const char *line = next_section_line(stream)) {
-        DbArrayItem *item = parse_item(line);
-        item->next = section->entries;
-        section->entries = item;
-        section->count++;
-    }
-    return section;
+    return read_lines<DbArraySection>(stream, name, parse_item);
 }
 
 DEVCATALOG_API void devinfodb_free_arrayvalsec(DbArraySection *section)
 {
-    if (!section)
-        return;
-    for (DbArrayItem *item = section->entries; item;) {
-        DbArrayItem *next = item->next;
-        std::free(item->value);
-        std::free(item);
-        item = next;
-    }
-    std::free(section->name);
-    std::free(section->path);
-    std::free(section->value1);
-    std::free(section->value2);
-    std::free(section);
+    free_section(section, [](DbArrayItem *item) { std::free(item->value); });
 }
 
 DEVCATALOG_API char **devinfodb_dirlist(const char *path, int append)

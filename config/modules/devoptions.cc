@@ -5,6 +5,7 @@
 #include "dvc.h"
 #include "instances.h"
 
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -14,6 +15,18 @@ using namespace devcatalog;
 namespace {
 
 using Offers = std::vector<Pairs>;
+
+// The values of the instance's last pairs called `names`; nullopt unless
+// it has them all.
+template <size_t N>
+std::optional<std::array<const char *, N>> values_of(const ConfigInstance &instance, const char *const (&names)[N])
+{
+    std::array<const char *, N> values;
+    for (size_t i = 0; i < N; i++)
+        if (!(values[i] = last_pair_value(instance, names[i])))
+            return std::nullopt;
+    return values;
+}
 
 std::string option_file() { return database_path(misc_dir, "configopts"); }
 
@@ -28,10 +41,11 @@ int32_t diagonal_of(const char *size)
     return std::sscanf(size, "%d-inch", &diagonal) == 1 ? diagonal : 0;
 }
 
-Pairs dpi_pairs(int32_t diagonal, int32_t width, int32_t height)
+void add_dpi(Pairs &pairs, int32_t diagonal, int32_t width, int32_t height)
 {
     Dpi dpi = dpi_of(diagonal, width, height);
-    return {{"dpix", std::to_string(dpi.x)}, {"dpiy", std::to_string(dpi.y)}};
+    pairs.emplace_back("dpix", std::to_string(dpi.x));
+    pairs.emplace_back("dpiy", std::to_string(dpi.y));
 }
 
 Offers mouse_ports(const ConfigInstance &instance)
@@ -47,10 +61,10 @@ Offers mouse_ports(const ConfigInstance &instance)
 
 Offers monitor_sizes(const ConfigInstance &instance)
 {
-    const char *monitor = last_pair_value(instance, "monitor");
-    const char *res = last_pair_value(instance, "res");
-    if (!monitor || !res)
+    auto values = values_of(instance, {"monitor", "res"});
+    if (!values)
         return {};
+    auto [monitor, res] = *values;
     Section description = read_section(monitor_path(monitor), "MONITOR_DESCRIPTION");
     if (!description || integer_value(description.get(), "CRTSize") != 0)
         return {}; // no file to go by, or the size is known
@@ -60,8 +74,7 @@ Offers monitor_sizes(const ConfigInstance &instance)
     Offers offers;
     for (const std::string &size : read_array(option_file(), "MonitorSize")) {
         Pairs pairs{{"size", size}};
-        Pairs dpi = dpi_pairs(diagonal_of(size.c_str()), width, height);
-        pairs.insert(pairs.end(), dpi.begin(), dpi.end());
+        add_dpi(pairs, diagonal_of(size.c_str()), width, height);
         offers.push_back(pairs);
     }
     return offers;
@@ -69,19 +82,17 @@ Offers monitor_sizes(const ConfigInstance &instance)
 
 Offers display_mode_options(const ConfigInstance &instance)
 {
-    const char *board = last_pair_value(instance, "board");
-    const char *monitor = last_pair_value(instance, "monitor");
-    const char *size = last_pair_value(instance, "size");
-    if (!board || !monitor || !size)
+    auto values = values_of(instance, {"board", "monitor", "size"});
+    if (!values)
         return {};
+    auto [board, monitor, size] = *values;
     bool pmi = last_pair_value(instance, "pmifile") != nullptr;
     int32_t diagonal = diagonal_of(size);
     Offers offers;
     for (const Mode &mode : display_modes(board_path(board), monitor_path(monitor))) {
         Pairs pairs{{"res", std::to_string(mode.width) + "x" + std::to_string(mode.height)},
                     {"defdepth", std::to_string(depth_of(mode.colors))}};
-        Pairs dpi = dpi_pairs(diagonal, mode.width, mode.height);
-        pairs.insert(pairs.end(), dpi.begin(), dpi.end());
+        add_dpi(pairs, diagonal, mode.width, mode.height);
         if (!pmi)
             pairs.emplace_back("hz", rate_text(mode.hz));
         offers.push_back(pairs);
@@ -89,15 +100,16 @@ Offers display_mode_options(const ConfigInstance &instance)
     return offers;
 }
 
-// The desktop sizes listed after the board's visual of the depth `depth`
-// that offers the resolution `res`.
+// The desktop sizes listed after the board's visual of the instance's
+// depth that offers its resolution.
 Offers desktop_options(const ConfigInstance &instance)
 {
-    const char *board = last_pair_value(instance, "board");
-    const char *res = last_pair_value(instance, "res");
-    const char *defdepth = last_pair_value(instance, "defdepth");
+    auto values = values_of(instance, {"board", "res", "defdepth"});
+    if (!values)
+        return {};
+    auto [board, res, defdepth] = *values;
     int depth;
-    if (!board || !res || !defdepth || std::sscanf(defdepth, "%d", &depth) != 1)
+    if (std::sscanf(defdepth, "%d", &depth) != 1)
         return {};
     std::string path = board_path(board);
     Stream stream = path.empty() ? nullptr : open_stream(path);
