@@ -116,8 +116,10 @@ void newGeneration()
 {
     ++serverGeneration;
     kit().nextPrivate = 0;
-    for (ScreenRec &screen : kit().screens)
+    for (ScreenRec &screen : kit().screens) {
+        if (qorScreenIndex >= 0) Xfree(screen.devPrivates[qorScreenIndex]);
         std::memset(screen.devPrivates, 0, sizeof screen.devPrivates);
+    }
 }
 
 simhw::Bus &bus() { return simhw::bus(); }

@@ -132,8 +132,8 @@ struct _ddxScreenInfo {
     void *(*validateDrawable)(void);
 };
 
-/* The 212-byte server screen record. */
-typedef struct {
+/* The 212-byte server screen record (4-byte aligned, as the server lays it out). */
+typedef struct __attribute__((packed, aligned(4))) {
     void (*releaseDisplay)(ScreenPtr pScreen);
     void (*acquireDisplay)(ScreenPtr pScreen);
     uint8_t reserved[212 - 2 * sizeof(void (*)(ScreenPtr))];

@@ -37,7 +37,8 @@ struct HostConfig {
 void reset(const HostConfig &config = {});
 HostConfig &config();
 
-// Starts the next server generation (privates are allocated anew).
+// Starts the next server generation: the server screen records of the last
+// one are freed and privates are allocated anew.
 void newGeneration();
 
 simhw::Bus &bus();
