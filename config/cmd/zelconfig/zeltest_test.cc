@@ -83,11 +83,21 @@ TEST_F(Trial, ClientExitStatusDecidesTheResult)
     }
 }
 
-TEST_F(Trial, TestClientSeesTheTrialDisplay)
+TEST_F(Trial, ChildrenGetTheirArgumentsAndTheDisplay)
 {
-    server(kXvfbServer);
-    client("[ \"$DISPLAY\" = \":$ZELCONFIG_DISPLAY\" ] && exit 7; exit 0");
-    EXPECT_EQ(trial().value, 7);
+    server("echo \"$*\" > \"$ZELCONFIG_ROOT/server-args\"\n" + std::string(kXvfbServer));
+    client("[ $# = 0 ] && [ \"$DISPLAY\" = \":$ZELCONFIG_DISPLAY\" ] && exit 7; exit 0");
+    // Device nodes that are plain files in a sandbox are left alone.
+    root.write("/dev/fb", "not a console");
+    ToolReport r = trial();
+    EXPECT_EQ(r.value, 7);
+    std::ifstream args(root.path("/server-args"));
+    std::string line;
+    std::getline(args, line);
+    EXPECT_EQ(line, "-nobanner");
+    std::ifstream fb(root.path("/dev/fb"));
+    std::getline(fb, line);
+    EXPECT_EQ(line, "not a console");
 }
 
 TEST_F(Trial, MissingTestClientIsNotAPass)
@@ -109,6 +119,10 @@ TEST_F(Trial, ServerAlreadyRunningStartsNothing)
     EXPECT_EQ(r.outcome.server, -1);
     EXPECT_FALSE(root.exists("/server-started"));
     EXPECT_FALSE(root.exists("/client-started"));
+    // No signal reached the server that owns the display.
+    ToolReport still = in_tool_process(root.root(), running.number(),
+                                       [](ToolReport &report) { report.value = server_ready(); });
+    EXPECT_EQ(still.value, 1);
 }
 
 TEST_F(Trial, StaleSocketIsNoServerAndIsRemovedFirst)
