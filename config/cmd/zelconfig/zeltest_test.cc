@@ -128,7 +128,8 @@ TEST_F(Trial, ServerAlreadyRunningStartsNothing)
 TEST_F(Trial, StaleSocketIsNoServerAndIsRemovedFirst)
 {
     // A socket file nobody listens on, as a crashed server leaves it.
-    mkdir("/tmp/.X11-unix", 01777);
+    if (mkdir("/tmp/.X11-unix", 0) == 0)
+        chmod("/tmp/.X11-unix", 01777); // as X servers make it, whatever the umask
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
