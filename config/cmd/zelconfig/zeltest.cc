@@ -576,7 +576,9 @@ Attempt password_attempt(const char *prompt, const std::string &stored,
     install_my_alarm();
     arm_alarm(timings.entry_ms);
     int status;
-    pid_t got = waitpid(child, &status, 0);
+    pid_t got;
+    while ((got = waitpid(child, &status, 0)) == -1 && errno == EINTR && !alarm_rang) {
+    }
     cancel_alarm();
     if (got != child) {
         kill(child, SIGTERM);
