@@ -171,11 +171,11 @@ DbArrayItem *parse_item(const char *line)
 
 // Reads section `name` from the stream's position: each line parsed into a
 // record put at the head of the section's list. Null when it is absent.
-template <typename Section, typename Parse> Section *read_lines(FILE *stream, const char *name, Parse parse)
+template <typename SectionT, typename Parse> SectionT *read_lines(FILE *stream, const char *name, Parse parse)
 {
     if (!stream || !find_section(stream, name))
         return nullptr;
-    Section *section = heap_array<Section>(1);
+    SectionT *section = heap_array<SectionT>(1);
     section->name = heap_copy(name);
     while (const char *line = next_section_line(stream)) {
         auto *record = parse(line);
@@ -187,7 +187,7 @@ template <typename Section, typename Parse> Section *read_lines(FILE *stream, co
 }
 
 // Frees a section with its list; `free_fields` frees what a record holds.
-template <typename Section, typename FreeFields> void free_section(Section *section, FreeFields free_fields)
+template <typename SectionT, typename FreeFields> void free_section(SectionT *section, FreeFields free_fields)
 {
     if (!section)
         return;
