@@ -1,0 +1,115 @@
+// The kit's services as a driver uses them.
+#include <gtest/gtest.h>
+
+#include "kit_host.h"
+#include "vga_text_mode.h"
+
+namespace {
+
+class Kit : public testing::Test {
+protected:
+    void SetUp() override { kithost::reset(); }
+    void TearDown() override { kithost::reset(); }
+};
+
+TEST_F(Kit, PrivateIndicesRunOutAtTheLimitAndComeBackEachGeneration)
+{
+    kithost::config().privateIndexLimit = 2;
+    EXPECT_EQ(AllocateScreenPrivateIndex(), 0);
+    EXPECT_EQ(AllocateScreenPrivateIndex(), 1);
+    EXPECT_EQ(AllocateScreenPrivateIndex(), -1);
+    kithost::newGeneration();
+    EXPECT_EQ(serverGeneration, 2u);
+    EXPECT_EQ(AllocateScreenPrivateIndex(), 0);
+}
+
+TEST_F(Kit, AllocationsAreZeroedOrFailOnRequest)
+{
+    auto *block = static_cast<uint8_t *>(Xcalloc(64));
+    ASSERT_NE(block, nullptr);
+    for (int i = 0; i < 64; ++i) EXPECT_EQ(block[i], 0);
+    Xfree(block);
+    kithost::config().failAllocationsOfSize = 64;
+    EXPECT_EQ(Xalloc(64), nullptr);
+    void *other = Xalloc(65);
+    EXPECT_NE(other, nullptr);
+    Xfree(other);
+}
+
+TEST_F(Kit, ErrorFKeepsEachMessage)
+{
+    ErrorF("board %d: %s\n", 2, "ready");
+    EXPECT_EQ(kithost::errorLog(), std::vector<std::string>{"board 2: ready\n"});
+}
+
+int probedWith(ddxScreenInfoPtr info, uint32_t version)
+{
+    info->hookData = reinterpret_cast<void *>(static_cast<uintptr_t>(version));
+    return 7;
+}
+
+TEST_F(Kit, SetupHandsTheScreensRecordAndVersionToTheProbe)
+{
+    EXPECT_EQ(ddxSetup(1, probedWith), 7);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(ddxInfo[1]->hookData), DDX_KIT_INTERFACE(1210));
+    kithost::ScreenConfig config;
+    config.width = 800;
+    config.bitsPerPixel = 32;
+    config.videoRamKB = 8192;
+    config.configured = false;
+    kithost::configureScreen(1, config);
+    EXPECT_EQ(XcfgGraphics(1), 0);
+    EXPECT_EQ(XcfgSetupScreen(ddxInfo[1], 0, 0), 1);
+    EXPECT_EQ(ddxInfo[1]->width, 800);
+    EXPECT_EQ(ddxInfo[1]->bitsPerPixel, 32);
+    EXPECT_EQ(ddxInfo[1]->videoRamKB, 8192);
+}
+
+TEST_F(Kit, TextRestoreProgramsTheStandardTextMode)
+{
+    simhw::Board &board = kithost::plugBoard(2);
+    qorOutb(0x3C2, 0x23);
+    qorOutw(0x3C4, 0x2001);
+    vgaSetText(kithost::screen(0));
+    EXPECT_EQ(board.misc(), vgatext::kMisc);
+    for (uint8_t i = 0; i < 5; ++i) EXPECT_EQ(board.seq(i), vgatext::kSeq[i]);
+    for (uint8_t i = 0; i < 0x19; ++i) EXPECT_EQ(board.crtc(i), vgatext::kCrtc[i]) << int(i);
+    for (uint8_t i = 0; i < 9; ++i) EXPECT_EQ(board.gfx(i), vgatext::kGfx[i]);
+    for (uint8_t i = 0; i < 0x15; ++i) EXPECT_EQ(board.attr(i), vgatext::kAttr[i]);
+    EXPECT_TRUE(board.videoEnabled());
+    EXPECT_TRUE(board.misuse().empty()) << board.misuse().front();
+}
+
+TEST_F(Kit, MinimalScreenInitLaysOutTheFrameBuffer)
+{
+    simhw::Board &board = kithost::plugBoard(2);
+    kithost::ScreenConfig config;
+    config.width = 1024;
+    config.bitsPerPixel = 32;
+    config.videoRamKB = 16384;
+    kithost::configureScreen(0, config);
+    ddxScreenInfoPtr info = ddxInfo[0];
+    XcfgSetupScreen(info, 0, 0);
+    info->fbMapBase = 0xD8000000;
+    ASSERT_EQ(kitMinimalScreenInit(0, kithost::screen(0), 0, nullptr), 1);
+    EXPECT_EQ(info->bytesPerLine, 4096);
+    EXPECT_EQ(info->pixelsPerLine, 1024);
+    EXPECT_EQ(info->scanLines, 4096);
+    EXPECT_EQ(info->fbMemory, board.vram());
+    EXPECT_EQ(kithost::steps(0).screenInitFinish, 1);
+
+    info->fbMapBase = 0x10000000; // not a board's memory
+    EXPECT_EQ(kitMinimalScreenInit(0, kithost::screen(0), 0, nullptr), 0);
+}
+
+TEST_F(Kit, CreateOpsMakesAPatchableCopy)
+{
+    GCOps shared{};
+    shared.unused[0] = &shared;
+    GCOps *copy = pgcCreateOps(&shared);
+    ASSERT_NE(copy, &shared);
+    EXPECT_EQ(copy->unused[0], &shared);
+    Xfree(copy);
+}
+
+} // namespace

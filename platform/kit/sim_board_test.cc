@@ -1,0 +1,203 @@
+// The simulated board and bus: what the real hardware would accept, what it
+// ignores, and that it never breaks on what a driver sends.
+#include <gtest/gtest.h>
+
+#include "kit_host.h"
+#include "vga_text_mode.h"
+
+namespace {
+
+using simhw::Board;
+using simhw::BoardConfig;
+using simhw::RegWrite;
+using simhw::Space;
+
+class SimBoard : public testing::Test {
+protected:
+    void SetUp() override { kithost::reset(); }
+    void TearDown() override { kithost::reset(); }
+};
+
+TEST_F(SimBoard, ConfigurationSpaceKeepsOnlyItsWritableBits)
+{
+    Board &board = kithost::plugBoard(3);
+    const uint32_t handle = PCI_HANDLE_START | 3u << 11;
+    EXPECT_EQ(PCIReadConfig(handle, 0), 0x011010DEu);
+    struct { uint32_t offset, written, readBack; } cases[] = {
+        {0x00, 0x12345678, 0x011010DE},  // identification is read-only
+        {0x04, 0xFFFFFFFF, 0x00000007},  // I/O, memory, bus master
+        {0x10, 0xFFFFFFFF, 0xFF000000},  // BAR0: 16 MB
+        {0x14, 0xFFFFFFFF, 0xF8000008},  // BAR1: 128 MB, prefetchable
+        {0x14, 0xD8000000, 0xD8000008},
+        {0x3C, 0xFFFFFFFF, 0x010001FF},  // interrupt line only
+    };
+    for (const auto &c : cases) {
+        PCIWriteConfig(handle, c.offset, c.written);
+        EXPECT_EQ(PCIReadConfig(handle, c.offset), c.readBack) << std::hex << c.offset;
+    }
+    EXPECT_EQ(board.writes().size(), std::size(cases));
+    EXPECT_EQ(board.writes()[1], (RegWrite{Space::Config, 0x04, 0xFFFFFFFF}));
+}
+
+TEST_F(SimBoard, FindsListedBoardsSlotBySlot)
+{
+    BoardConfig tnt;
+    tnt.deviceId = 0x0028;
+    BoardConfig unlisted;
+    unlisted.deviceId = 0x0171;
+    kithost::plugBoard(4, tnt);
+    kithost::plugBoard(6, unlisted);
+    kithost::plugBoard(9);
+    const int32_t ids[] = {0x0028, 0x0110, -1};
+    uint32_t first = PCIFindDevice(PCI_HANDLE_START, 0x10DE, ids);
+    EXPECT_EQ(first, PCI_HANDLE_START | 4u << 11);
+    uint32_t second = PCIFindDevice(first, 0x10DE, ids);
+    EXPECT_EQ(second, PCI_HANDLE_START | 9u << 11);
+    EXPECT_EQ(PCIFindDevice(second, 0x10DE, ids), PCI_HANDLE_NONE);
+    EXPECT_EQ(PCIFindDevice(PCI_HANDLE_START, 0x1002, ids), PCI_HANDLE_NONE);
+    EXPECT_EQ(PCIFindDevice(PCI_HANDLE_NONE, 0x10DE, ids), PCI_HANDLE_NONE);
+}
+
+TEST_F(SimBoard, ExtendedCrtcRegistersObeyTheLock)
+{
+    Board &board = kithost::plugBoard(2);
+    const uint8_t before = board.crtc(0x1A);
+    qorOutw(0x3D4, 0x551A); // locked: ignored
+    EXPECT_EQ(board.crtc(0x1A), before);
+    qorOutb(0x3D4, 0x1A);
+    EXPECT_EQ(qorInb(0x3D5), 0) << "locked registers read as 0";
+    ASSERT_EQ(board.misuse().size(), 2u);
+
+    qorOutw(0x3D4, 0x571F);
+    EXPECT_TRUE(board.extendedUnlocked());
+    qorOutw(0x3D4, 0x551A);
+    EXPECT_EQ(board.crtc(0x1A), 0x55);
+    qorOutw(0x3D4, 0x991F);
+    EXPECT_FALSE(board.extendedUnlocked());
+    // Every write is in the log, also the ignored one.
+    EXPECT_EQ(board.writes().front(), (RegWrite{Space::Crtc, 0x1A, 0x55}));
+}
+
+TEST_F(SimBoard, WriteProtectionGuardsTheHorizontalRegisters)
+{
+    Board &board = kithost::plugBoard(2);
+    ASSERT_TRUE(board.crtc(0x11) & 0x80);
+    qorOutw(0x3D4, 0x1200);
+    qorOutw(0x3D4, 0xFF07);
+    EXPECT_EQ(board.crtc(0x00), vgatext::kCrtc[0]);
+    EXPECT_EQ(board.crtc(0x07), vgatext::kCrtc[7] | 0x10) << "only the line compare bit of 0x07";
+    qorOutw(0x3D4, 0x0E11); // protection off
+    qorOutw(0x3D4, 0x1200);
+    EXPECT_EQ(board.crtc(0x00), 0x12);
+    EXPECT_EQ(board.misuse().size(), 2u);
+}
+
+TEST_F(SimBoard, CrtcFollowsTheMiscellaneousOutputRegister)
+{
+    Board &board = kithost::plugBoard(2);
+    qorOutb(0x3C2, 0x66); // monochrome addressing
+    qorOutw(0x3B4, 0x0E11);
+    EXPECT_EQ(board.crtc(0x11), 0x0E);
+    qorOutb(0x3D4, 0x11);
+    EXPECT_FALSE(board.misuse().empty()) << "0x3D4 is not decoded in monochrome addressing";
+}
+
+TEST_F(SimBoard, AttributeControllerAlternatesIndexAndData)
+{
+    Board &board = kithost::plugBoard(2);
+    qorInb(0x3DA);
+    qorOutb(0x3C0, 0x10);   // index, video off
+    EXPECT_FALSE(board.videoEnabled());
+    qorOutb(0x3C0, 0xFF);   // data, masked to the register's bits
+    EXPECT_EQ(board.attr(0x10), 0xEF);
+    qorOutb(0x3C0, 0x33);   // index 0x13 with the video on
+    EXPECT_TRUE(board.videoEnabled());
+    qorOutb(0x3C0, 0x06);
+    EXPECT_EQ(board.attr(0x13), 0x06);
+    qorOutb(0x3C0, 0x12);   // index again without a status read in between
+    qorInb(0x3DA);          // resets to the index phase
+    qorOutb(0x3C0, 0x31);
+    qorOutb(0x3C0, 0x2A);
+    EXPECT_EQ(board.attr(0x11), 0x2A);
+}
+
+TEST_F(SimBoard, PaletteIndexAdvancesAfterEachColour)
+{
+    Board &board = kithost::plugBoard(2);
+    qorOutb(0x3C8, 10);
+    for (uint8_t v : {1, 2, 3, 4, 5, 6}) qorOutb(0x3C9, v);
+    EXPECT_EQ(board.palette(10, 0), 1);
+    EXPECT_EQ(board.palette(11, 2), 6);
+    qorOutb(0x3C7, 11);
+    EXPECT_EQ(qorInb(0x3C9), 4);
+    EXPECT_EQ(qorInb(0x3C9), 5);
+}
+
+TEST_F(SimBoard, RegistersAreReachedOnlyInsideTheirWindows)
+{
+    Board &board = kithost::plugBoard(2);
+    void *window = nullptr;
+    ASSERT_EQ(OSsvc(OSSVC_MAP_PHYSICAL, &window, 0xE0000000, simhw::bar0::SIZE), 1);
+    auto *bar0 = static_cast<uint8_t *>(window);
+    EXPECT_EQ(bar0, board.aperture());
+
+    qorMmioWrite32(bar0 + 0x400640, 0x1234);
+    EXPECT_EQ(qorMmioRead32(bar0 + 0x400640), 0x1234u);
+    EXPECT_EQ(qorMmioRead16(bar0 + 0x400642), 0u);
+    qorMmioWrite32(bar0 + 0x500000, 1);          // no register window there
+    qorMmioWrite32(bar0 + 0x000000, 0xDEAD);     // identification is read-only
+    EXPECT_EQ(qorMmioRead32(bar0), 0x01100000u);
+    EXPECT_EQ(qorMmioRead16(bar0 + 0x804010), 0x7C * 4) << "FIFO free space";
+    board.scriptFifoFree({0, 8});
+    EXPECT_EQ(qorMmioRead16(bar0 + 0x80A010), 0);
+    EXPECT_EQ(qorMmioRead16(bar0 + 0x800010), 8);
+    EXPECT_EQ(qorMmioRead16(bar0 + 0x800010), 0x7C * 4);
+    EXPECT_EQ(board.misuse().size(), 2u);
+    EXPECT_EQ(board.reg(0x500000), 0u);
+
+    // A write nobody mapped is noted and goes nowhere.
+    uint32_t stray = 0;
+    qorMmioWrite32(&stray, 5);
+    EXPECT_EQ(stray, 0u);
+    EXPECT_EQ(qorMmioRead32(&stray), 0xFFFFFFFFu);
+    EXPECT_EQ(kithost::bus().misuse().size(), 2u);
+}
+
+TEST_F(SimBoard, DecodingOffSilencesTheBoard)
+{
+    BoardConfig off;
+    off.command = 0;
+    Board &board = kithost::plugBoard(2, off);
+    void *window = nullptr;
+    ASSERT_EQ(OSsvc(OSSVC_MAP_PHYSICAL, &window, 0xE0000000, 0x1000), 1);
+    EXPECT_EQ(qorMmioRead32(window), 0xFFFFFFFFu);
+    EXPECT_EQ(qorInb(0x3CC), 0xFF);
+    EXPECT_EQ(board.misuse().size(), 1u);
+    EXPECT_EQ(kithost::bus().misuse().size(), 1u);
+}
+
+TEST_F(SimBoard, MapsTheFrameBufferAndRefusesForeignRanges)
+{
+    Board &board = kithost::plugBoard(2);
+    void *frameBuffer = nullptr;
+    ASSERT_EQ(OSsvc(OSSVC_MAP_PHYSICAL, &frameBuffer, 0xD8001000, 0x1000), 1);
+    EXPECT_EQ(frameBuffer, board.vram() + 0x1000);
+    void *none = &board;
+    EXPECT_EQ(OSsvc(OSSVC_MAP_PHYSICAL, &none, 0xD8000000, board.vramSize() + 1), 0) << "beyond video memory";
+    EXPECT_EQ(none, nullptr);
+    EXPECT_EQ(OSsvc(OSSVC_MAP_PHYSICAL, &none, 0x10000000, 0x1000), 0);
+    EXPECT_EQ(OSsvc(1, &none, 0xD8000000, 0x1000), 0) << "only service 2 maps";
+}
+
+TEST_F(SimBoard, LegacyPortsGoToTheFirstDecodingBoard)
+{
+    BoardConfig quiet;
+    quiet.command = 0;
+    Board &first = kithost::plugBoard(2, quiet);
+    Board &second = kithost::plugBoard(4);
+    qorOutb(0x3C8, 7);
+    EXPECT_TRUE(first.writes().empty());
+    EXPECT_EQ(second.writes().size(), 1u);
+}
+
+} // namespace
