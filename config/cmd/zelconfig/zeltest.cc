@@ -378,20 +378,13 @@ int chk_server(int, int)
 
 namespace {
 
-// A marker file in /tmp counts only as a regular file with one link that
-// belongs to root (or to us, in a test): a planted link, hard link or FIFO
-// does not.
-bool tmp_marker_exists(const char *fixed_path)
+// The start-up marker counts as there whatever stands at its name: it is
+// never opened or followed, and a planted link or FIFO must not waive the
+// password (absent would mean "not at start-up": screens without one).
+bool boot_marker_present()
 {
-    int fd = open(zel::root_path(fixed_path).c_str(),
-                  O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
     struct stat st;
-    bool trusted = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
-                   (st.st_uid == 0 || st.st_uid == geteuid());
-    close(fd);
-    return trusted;
+    return lstat(zel::root_path(kBootMarker).c_str(), &st) == 0;
 }
 
 } // namespace
@@ -413,7 +406,7 @@ void check_popup_on_boot(void)
 {
     if (not_regular())
         std::exit(255);
-    if (!tmp_marker_exists(kBootMarker))
+    if (!boot_marker_present())
         return;
     auto display = trial_display();
     if (!display || !console_is_wscons())
@@ -692,7 +685,7 @@ namespace zelcheck {
 
 int ask_for_passwd(const PasswdTimings &timings)
 {
-    if (!tmp_marker_exists(kBootMarker))
+    if (!boot_marker_present())
         return 0;
     auto stored = root_password_hash();
     if (!stored)

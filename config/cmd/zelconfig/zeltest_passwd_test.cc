@@ -45,6 +45,7 @@ void make_accounts(const TempRoot &root, const std::string &stored, bool at_star
 {
     root.write("/etc/passwd", "daemon:x:1:1::/:/bin/false\nroot:x:0:0:root:/root:/bin/sh\n");
     root.write("/etc/shadow", "daemon:*:19000::::::\nroot:" + stored + ":19000:0:99999:7:::\n", 0600);
+    root.make_dir("/tmp");
     if (at_start_up)
         root.write("/tmp/.zelboot", "");
 }
@@ -272,6 +273,24 @@ TEST(AskForPasswd, OnePromptAnswered)
         EXPECT_EQ(report.result, c.result);
         EXPECT_TRUE(report.terminal_restored);
         EXPECT_EQ(prompt->output(), kPrompt + "\n") << "the keys were echoed, or the prompt differs";
+    }
+}
+
+TEST(AskForPasswd, MarkerOfAnyKindAsksForThePassword)
+{
+    // Never opened or followed; what stands there cannot waive the password.
+    for (const char *kind : {"symbolic link", "FIFO"}) {
+        SCOPED_TRACE(kind);
+        TempRoot root;
+        make_accounts(root, hash_of("s3cret!", "$y$"), false);
+        if (std::string(kind) == "FIFO")
+            mkfifo(root.path("/tmp/.zelboot").c_str(), 0600);
+        else
+            symlink("/nonexistent", root.path("/tmp/.zelboot").c_str());
+        Prompt prompt(root, short_timings());
+        ASSERT_TRUE(prompt.wait_for_prompt());
+        prompt.type("\x04");
+        EXPECT_EQ(prompt.finish().result, -1);
     }
 }
 

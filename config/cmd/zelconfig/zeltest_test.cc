@@ -289,25 +289,31 @@ TEST(CheckPopupOnBoot, UsesTheConsoleOnlyWhereItMay)
              root.write("/dev/console", "");
          },
          true},
-        // A planted marker is no start-up.
+        // Whatever stands at the marker's name means start-up, never less.
         {"marker is a symbolic link",
          [&](const TempRoot &root) {
              real_file(root);
              symlink(root.path("/tmp/real").c_str(), root.path("/tmp/.zelboot").c_str());
          },
-         false},
+         true},
         {"marker is a hard link",
          [&](const TempRoot &root) {
              real_file(root);
              link(root.path("/tmp/real").c_str(), root.path("/tmp/.zelboot").c_str());
          },
-         false},
+         true},
         {"marker is a FIFO",
          [](const TempRoot &root) {
              root.make_dir("/tmp");
              mkfifo(root.path("/tmp/.zelboot").c_str(), 0600);
          },
-         false},
+         true},
+        {"marker is a dangling link",
+         [](const TempRoot &root) {
+             root.make_dir("/tmp");
+             symlink("/nonexistent", root.path("/tmp/.zelboot").c_str());
+         },
+         true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
