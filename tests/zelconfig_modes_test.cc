@@ -96,21 +96,18 @@ private:
     int fd_;
 };
 
-TEST(ConfigureMode, WritableRootWithoutMarkerNeverReadsSysidcfg)
+// On a writable root, "/etc/sysidcfg" is read only when the system was
+// unconfigured.
+TEST(ConfigureMode, ReadsSysidcfgOnlyWithTheUnconfiguredMarker)
 {
-    Sandbox box;
-    SysidcfgWatch sysidcfg(box);
-    box.run(kProgram, {"-c"});
-    EXPECT_FALSE(sysidcfg.opened());
-}
-
-TEST(ConfigureMode, UnconfiguredMarkerMakesItReadSysidcfg)
-{
-    Sandbox box;
-    box.write_file("/etc/.ZELUNCONFIGURED", "");
-    SysidcfgWatch sysidcfg(box);
-    box.run(kProgram, {"-c"});
-    EXPECT_TRUE(sysidcfg.opened());
+    for (bool unconfigured : {false, true}) {
+        Sandbox box;
+        if (unconfigured)
+            box.write_file("/etc/.ZELUNCONFIGURED", "");
+        SysidcfgWatch sysidcfg(box);
+        box.run(kProgram, {"-c"});
+        EXPECT_EQ(sysidcfg.opened(), unconfigured) << (unconfigured ? "with" : "without") << " the marker";
+    }
 }
 
 TEST(ConfigureMode, MarkerStaysWhenTheSilentConfigurationFails)

@@ -38,7 +38,26 @@ CDModuleGetDeviceOptionsFn CDModuleGetDeviceOptions;
 CDModuleGetManufModelFn CDModuleGetManufModel;
 } // namespace bound
 
+bool records::same_text(const char *a, const char *b)
+{
+    return a && b && std::strcmp(a, b) == 0;
+}
+
+bool records::determined(const char *text)
+{
+    return text && std::strcmp(text, ZEL_UNKNOWN) != 0;
+}
+
+char *records::unknown()
+{
+    return const_cast<char *>(ZEL_UNKNOWN);
+}
+
 namespace {
+
+using records::determined;
+using records::same_text;
+using records::unknown;
 
 // The monitor's manufacturer and model as first seen with both set; the
 // monitor's selection is looked up by these for the rest of the run.
@@ -46,21 +65,6 @@ struct MonitorMemory {
     char *manufacturer = nullptr;
     char *model = nullptr;
 } firstMonitor;
-
-char *unknown()
-{
-    return const_cast<char *>(ZEL_UNKNOWN);
-}
-
-bool same_text(const char *a, const char *b)
-{
-    return a && b && std::strcmp(a, b) == 0;
-}
-
-bool determined(const char *text)
-{
-    return text && std::strcmp(text, ZEL_UNKNOWN) != 0;
-}
 
 AttrPair *new_pairs(int32_t count)
 {

@@ -72,6 +72,17 @@ template <typename Fn> Fn module_entry(void *const *table, int slot)
     return reinterpret_cast<Fn>(table[slot]);
 }
 
+// ---- The records' strings --------------------------------------------------
+namespace records {
+// Equal strings; a null string equals nothing.
+bool same_text(const char *a, const char *b);
+// Neither null nor "Unknown".
+bool determined(const char *text);
+// The shared literal "Unknown", for the records' writable string fields;
+// never freed.
+char *unknown();
+} // namespace records
+
 // ---- Record operations -----------------------------------------------------
 // All work in place and report no errors; new strings and arrays come from
 // the memory operations (malloc-compatible).
