@@ -80,7 +80,9 @@ TEST(TerminalSize, ShrinkingWhileRunningEndsTheProgram)
     ASSERT_TRUE(screen.wait_for_input());
     EXPECT_NE(screen.text().find("Sorry, unable to reduce window size smaller"), std::string::npos) << screen.text();
     EXPECT_NE(screen.text().find("than starting window size.  Exiting."), std::string::npos) << screen.text();
-    screen.send("\r");
+    // Esc-2 stands for F2, which dismisses the error form; Return, the plain
+    // terminal's message.
+    screen.send("\x1b" "2\r");
     ExitStatus end = screen.wait_exit();
     EXPECT_EQ(end.code, 1);
 }
