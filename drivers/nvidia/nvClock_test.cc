@@ -80,30 +80,27 @@ struct ArbCase {
 
 void PrintTo(const ArbCase &c, std::ostream *os) { *os << c.name; }
 
-class Nv4Arbitration : public testing::TestWithParam<ArbCase> {};
-class Nv10Arbitration : public testing::TestWithParam<ArbCase> {};
-
-TEST_P(Nv4Arbitration, GivesBurstAndLowWater)
-{
-    NvArbResult out{};
-    nv4CalcArbitration(&GetParam().in, &out);
-    EXPECT_EQ(out.valid, GetParam().valid);
-    if (out.valid) {
-        EXPECT_EQ(out.burst, GetParam().burst);
-        EXPECT_EQ(out.lowWater, GetParam().lowWater);
+// The family's calculation is the test's parameter beside the case.
+using Calculation = void (*)(const NvArbInputs *, NvArbResult *);
+template <Calculation calculate>
+class Arbitration : public testing::TestWithParam<ArbCase> {
+protected:
+    void check()
+    {
+        NvArbResult out{};
+        calculate(&GetParam().in, &out);
+        EXPECT_EQ(out.valid, GetParam().valid);
+        if (out.valid) {
+            EXPECT_EQ(out.burst, GetParam().burst);
+            EXPECT_EQ(out.lowWater, GetParam().lowWater);
+        }
     }
-}
+};
+using Nv4Arbitration = Arbitration<nv4CalcArbitration>;
+using Nv10Arbitration = Arbitration<nv10CalcArbitration>;
 
-TEST_P(Nv10Arbitration, GivesBurstAndLowWater)
-{
-    NvArbResult out{};
-    nv10CalcArbitration(&GetParam().in, &out);
-    EXPECT_EQ(out.valid, GetParam().valid);
-    if (out.valid) {
-        EXPECT_EQ(out.burst, GetParam().burst);
-        EXPECT_EQ(out.lowWater, GetParam().lowWater);
-    }
-}
+TEST_P(Nv4Arbitration, GivesBurstAndLowWater) { check(); }
+TEST_P(Nv10Arbitration, GivesBurstAndLowWater) { check(); }
 
 // Inputs: memory, engine and pixel clock, bits per pixel, latency, page miss, bus width, aligned.
 INSTANTIATE_TEST_SUITE_P(Cases, Nv4Arbitration, testing::Values(

@@ -188,11 +188,7 @@ void Board::portWrite(uint16_t port, uint8_t value)
     case 0x3C0: attrWrite(value); return;
     case 0x3C2: log(Space::Misc, 0, value); misc_ = value; return;
     case 0x3C4: seq_index_ = value; return;
-    case 0x3C5:
-        log(Space::Seq, seq_index_, value);
-        if (seq_index_ >= seq_.size()) { misuse("sequencer write to index " + hex(seq_index_)); return; }
-        seq_[seq_index_] = value & kSeqWritable[seq_index_];
-        return;
+    case 0x3C5: indexedWrite(Space::Seq, "sequencer", seq_, kSeqWritable.data(), seq_index_, value); return;
     case 0x3C6: log(Space::DacMask, 0, value); dac_mask_ = value; return;
     case 0x3C7: dac_read_index_ = value; dac_read_component_ = 0; return;
     case 0x3C8: log(Space::DacWriteIndex, 0, value); dac_write_index_ = value; dac_component_ = 0; return;
@@ -202,14 +198,18 @@ void Board::portWrite(uint16_t port, uint8_t value)
         if (++dac_component_ == 3) { dac_component_ = 0; ++dac_write_index_; }
         return;
     case 0x3CE: gfx_index_ = value; return;
-    case 0x3CF:
-        log(Space::Gfx, gfx_index_, value);
-        if (gfx_index_ >= gfx_.size()) { misuse("graphics controller write to index " + hex(gfx_index_)); return; }
-        gfx_[gfx_index_] = value & kGfxWritable[gfx_index_];
-        return;
+    case 0x3CF: indexedWrite(Space::Gfx, "graphics controller", gfx_, kGfxWritable.data(), gfx_index_, value); return;
     default:
         misuse("write of " + hex(value) + " to port " + hex(port));
     }
+}
+
+void Board::indexedWrite(Space space, const char *name, std::vector<uint8_t> &regs, const uint8_t *writable,
+                         uint8_t index, uint8_t value)
+{
+    log(space, index, value);
+    if (index >= regs.size()) { misuse(std::string(name) + " write to index " + hex(index)); return; }
+    regs[index] = value & writable[index];
 }
 
 void Board::crtcWrite(uint8_t index, uint8_t value)

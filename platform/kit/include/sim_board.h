@@ -120,6 +120,8 @@ private:
     uint16_t crtcPortBase() const { return (misc_ & 1) ? 0x3D0 : 0x3B0; }
     void log(Space space, uint32_t reg, uint32_t value) { writes_.push_back({space, reg, value}); }
     void misuse(std::string what);
+    void indexedWrite(Space space, const char *name, std::vector<uint8_t> &regs, const uint8_t *writable,
+                      uint8_t index, uint8_t value);
     void crtcWrite(uint8_t index, uint8_t value);
     uint8_t crtcRead(uint8_t index);
     void attrWrite(uint8_t value);
