@@ -110,6 +110,10 @@ TEST(ZelconfigWithThisProbe, TellsUnchangedFromChangedHardware)
         {"unchanged", stored, true, 1},
         {"the card in another slot", {{test::in_slot(test::kGeForce2Mx, "0000:02:00.0")}, kPs2Mouse}, true, 255},
         {"a TNT2 instead", {{test::kTnt2}, kPs2Mouse}, true, 255},
+        {"a card the database lacks",
+         {{test::PciCard{"0000:01:00.0", "0x030000", "0x1234", "0x5678", "0x0000", "0x0000", "0x01", "1"}}, kPs2Mouse},
+         true,
+         255},
         {"a USB mouse instead", {{test::kGeForce2Mx}, kUsbMouse}, true, 254},
         {"never tested", stored, false, 128},
     };
