@@ -6,7 +6,40 @@
 
 #include "dev.h"
 
+// The configuration file (a fixed path: resolve it with zel::root_path).
+inline constexpr const char *VLconfigFileName = "/etc/velora/server/etc/VLconfig";
+
+// The virtual screen ("desktop") last seen while reading, or null; read by
+// the attribute screens.
+extern char *VLconfigDesktop;
+
+// Loads the file into the library and fills VLConfigRec (the "XDISPLAY",
+// "XSCREEN", "XSCREENCONFIG" and "XINPUT" instances, pair 0 the instance
+// name) and wasTestedOK. -1 when the file does not open (a malformed one is
+// reported by the library); the run then goes on as a first configuration.
 int ReadVLconfigFile(void);
+// Steps of ReadVLconfigFile: the instances of one class into VLConfigRec,
+// and the "TestedByUser" values of the test record into wasTestedOK.
+void GetClasses(const char *className, char **names);
+void GetTested(const char *className, char **names, const char *attribute);
+// Number of entries of a null-ended array; 0 for null.
+int Count(char **array);
+
+// Replaces the device classes and the test record in the library by the n
+// records (null: only removes). Nothing reaches the disk before the commit.
 void SaveConfiguration(ConfigInstance *instances, int n);
+// Writes the library's configuration into the file, the previous one kept
+// as "VLconfig.BAK" (none through a symbolic link, whose target is
+// rewritten). 0, or -1 with the file left as it was and the failure reported.
 int CommitConfigFile(void);
+
+// 1 when the "XDISPLAY" instance "0" names an "Unknown" core pointer or
+// screen list, 0 otherwise, -1 when the file does not open.
 int CheckVLconfigforUnknowns(void);
+// 1 when the first screen's device needs its frame-buffer nodes rebuilt
+// ("QVTXp9000", "QVTXp9100"), 0 otherwise, -1 when the file does not open.
+// Reloads the file into the library.
+int checkforfbdevice(void);
+
+// 1 unless the configuration file is absent.
+int VLconfig_exists(void);

@@ -19,11 +19,6 @@ void zel_pending(const char *operation)
     std::exit(1);
 }
 
-int ReadVLconfigFile(void) { zel_pending("reading VLconfig"); }
-void SaveConfiguration(ConfigInstance *, int) { zel_pending("saving the configuration"); }
-int CommitConfigFile(void) { zel_pending("committing VLconfig"); }
-int CheckVLconfigforUnknowns(void) { zel_pending("checking VLconfig"); }
-int do_xconfig(void) { zel_pending("the configuration run"); }
 int do_config(void) { zel_pending("the configuration cycle"); }
 int BuildZELconfig(FILE *) { zel_pending("silent configuration from /etc/sysidcfg"); }
 void BuildSysidcfg(FILE *) { zel_pending("the configuration dump"); }

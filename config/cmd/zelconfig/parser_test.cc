@@ -1,0 +1,301 @@
+#include "parser.h"
+
+#include "reconcile_fixture.h"
+#include "ui.h"
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using zelfixture::ConfigRoot;
+using zelfixture::KeptUntilExit;
+using zelfixture::kStoredFile;
+
+const char kStored[] = "# kept at the top\n"
+                       "[XDISPLAY \"0\"]\n"
+                       "coreKeyboard = \"IKBD\"\n"
+                       "corePointer = \"mouse\"\n"
+                       "listOfScreens = \"screen\"\n"
+                       "\n"
+                       "[LOCAL \"site\"]\n"
+                       "note = \"not zelconfig's\"\n"
+                       "\n"
+                       "[XINPUT \"mouse\"]\n"
+                       "buttons = \"3\"\n"
+                       "dev = \"/dev/kdmouse\"\n"
+                       "\n"
+                       "[XSCREENCONFIG \"screen\"]\n"
+                       "device = \"QVTXnvidia\"\n"
+                       "desktop = \"1280x1024\"\n"
+                       "\n"
+                       "[TESTEDOK \"TestedOK\"]\n"
+                       "TestedByUser = \"1\"\n";
+
+std::string pair_list(const ConfigInstance &instance)
+{
+    std::string text = std::string(instance.className) + ":";
+    for (int i = 0; i < instance.count; ++i)
+        text += std::string(" ") + instance.attrs[i].name + "=" + instance.attrs[i].value;
+    return text;
+}
+
+std::vector<std::string> stored_records()
+{
+    std::vector<std::string> records;
+    for (int i = 0; i < VLConfigRec_cnt; ++i)
+        records.push_back(pair_list(VLConfigRec[i]));
+    return records;
+}
+
+// Runs body in a child process (limits and identities stay out of the test);
+// true when it returned true. Its standard error goes to *error.
+bool in_child(const std::function<bool()> &body, std::string *error)
+{
+    int pipe_fds[2];
+    if (pipe(pipe_fds) != 0)
+        return false;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(pipe_fds[1], 2);
+        close(pipe_fds[0]);
+        _exit(body() ? 0 : 1);
+    }
+    close(pipe_fds[1]);
+    char buffer[4096];
+    ssize_t got;
+    while ((got = read(pipe_fds[0], buffer, sizeof buffer)) > 0)
+        error->append(buffer, static_cast<size_t>(got));
+    close(pipe_fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+class Store : public testing::Test {
+protected:
+    void SetUp() override { suppress = 0; }
+    void TearDown() override { suppress = 0; }
+    KeptUntilExit kept;
+    ConfigRoot root;
+};
+
+TEST_F(Store, ReadsTheDeviceClassesInClassOrderAndTheTestMark)
+{
+    root.stored(kStored);
+    ASSERT_EQ(ReadVLconfigFile(), 0);
+    EXPECT_EQ(stored_records(), (std::vector<std::string>{
+                                    "XDISPLAY: name=0 coreKeyboard=IKBD corePointer=mouse listOfScreens=screen",
+                                    "XSCREENCONFIG: name=screen device=QVTXnvidia desktop=1280x1024",
+                                    "XINPUT: name=mouse buttons=3 dev=/dev/kdmouse",
+                                }));
+    EXPECT_EQ(wasTestedOK, 1);
+    ASSERT_NE(VLconfigDesktop, nullptr);
+    EXPECT_STREQ(VLconfigDesktop, "1280x1024");
+}
+
+TEST_F(Store, RoundTripKeepsForeignClassesAndBacksUpThePreviousFile)
+{
+    root.stored(kStored);
+    ASSERT_EQ(ReadVLconfigFile(), 0);
+    // The mapping as a run holds it: a private record, an empty one, the rest.
+    static char kbd[] = "_keyboard", name[] = "name", ikbd[] = "IKBD", empty[] = "XSCREEN";
+    AttrPair keyboard_pairs[] = {{name, ikbd}};
+    std::vector<ConfigInstance> mapping = {VLConfigRec[2], {kbd, keyboard_pairs, 1}, {empty, nullptr, 0},
+                                           VLConfigRec[1], VLConfigRec[0]};
+    wasTestedOK = 1;
+    SaveConfiguration(mapping.data(), static_cast<int>(mapping.size()));
+    ASSERT_EQ(CommitConfigFile(), 0);
+    EXPECT_EQ(root.read(std::string(kStoredFile) + ".BAK"), kStored);
+    std::string written = root.read(kStoredFile);
+    EXPECT_EQ(written.rfind("# kept at the top\n", 0), 0u) << written;
+    EXPECT_NE(written.find("[LOCAL \"site\"]\nnote = \"not zelconfig's\"\n"), std::string::npos) << written;
+    EXPECT_EQ(written.find("_keyboard"), std::string::npos) << written;
+
+    std::vector<std::string> before = stored_records();
+    wasTestedOK = 0;
+    ASSERT_EQ(ReadVLconfigFile(), 0);
+    EXPECT_EQ(stored_records(), before);
+    EXPECT_EQ(wasTestedOK, 1);
+}
+
+TEST_F(Store, SavingNothingEmptiesTheDeviceClassesAndTheTestMark)
+{
+    root.stored(kStored);
+    ASSERT_EQ(ReadVLconfigFile(), 0);
+    SaveConfiguration(nullptr, 0);
+    ASSERT_EQ(CommitConfigFile(), 0);
+    EXPECT_EQ(root.read(kStoredFile), "# kept at the top\n[LOCAL \"site\"]\nnote = \"not zelconfig's\"\n");
+}
+
+TEST_F(Store, SuppressedWarningWithoutFileWritesOnlyTheTestMark)
+{
+    root.stored("");
+    EXPECT_EQ(ReadVLconfigFile(), -1);
+    EXPECT_EQ(VLConfigRec_cnt, 0);
+    static char cls[] = "XINPUT", name[] = "name", mouse[] = "mouse";
+    AttrPair pairs[] = {{name, mouse}};
+    ConfigInstance pointer = {cls, pairs, 1};
+    suppress = 1;
+    SaveConfiguration(&pointer, 1);
+    ASSERT_EQ(CommitConfigFile(), 0);
+    EXPECT_EQ(root.read(kStoredFile), "[TESTEDOK \"TestedOK\"]\nTestedByUser = \"2\"\n");
+    EXPECT_FALSE(root.exists(std::string(kStoredFile) + ".BAK"));
+}
+
+TEST_F(Store, MalformedFileIsReportedAndKeptAsBackupByTheCommit)
+{
+    const std::string broken = "[XSCREEN \"a\"]\nAdapterModel = \"x\n";
+    root.stored(broken);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadVLconfigFile(), -1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(root.path(kStoredFile) + ":2: "), std::string::npos);
+    SaveConfiguration(nullptr, 0);
+    ASSERT_EQ(CommitConfigFile(), 0);
+    EXPECT_EQ(root.read(std::string(kStoredFile) + ".BAK"), broken);
+    EXPECT_EQ(root.read(kStoredFile), "");
+}
+
+TEST_F(Store, ThroughASymbolicLinkTheTargetIsRewrittenWithoutBackup)
+{
+    root.write("/etc/velora/real/VLconfig", kStored);
+    ASSERT_EQ(symlink("../../real/VLconfig", root.path(kStoredFile).c_str()), 0);
+    ASSERT_EQ(ReadVLconfigFile(), 0);
+    SaveConfiguration(nullptr, 0);
+    ASSERT_EQ(CommitConfigFile(), 0);
+    struct stat st;
+    ASSERT_EQ(lstat(root.path(kStoredFile).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(root.read("/etc/velora/real/VLconfig").find("XDISPLAY"), std::string::npos);
+    EXPECT_FALSE(root.exists(std::string(kStoredFile) + ".BAK"));
+    EXPECT_FALSE(root.exists("/etc/velora/real/VLconfig.BAK"));
+}
+
+TEST_F(Store, FailedCommitLeavesThePreviousFileAndSaysWhy)
+{
+    root.stored(kStored);
+    ASSERT_EQ(ReadVLconfigFile(), 0);
+    SaveConfiguration(nullptr, 0);
+    const std::string dir = root.path("/etc/velora/server/etc");
+    struct Case {
+        const char *name;
+        std::function<void()> arrange; // in the child, before the commit
+    };
+    const Case cases[] = {
+        {"read-only directory",
+         [&] {
+             chmod(dir.c_str(), 0555);
+             if (geteuid() == 0) { // root ignores directory modes
+                 std::filesystem::path up = dir;
+                 while (up != up.root_path()) {
+                     chmod(up.c_str(), 0755);
+                     up = up.parent_path();
+                 }
+                 chmod(dir.c_str(), 0555);
+                 if (setgid(65534) != 0 || setuid(65534) != 0)
+                     _exit(2);
+             }
+         }},
+        {"failing write",
+         [] {
+             signal(SIGXFSZ, SIG_IGN);
+             struct rlimit limit = {4, 4};
+             setrlimit(RLIMIT_FSIZE, &limit);
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string error;
+        EXPECT_TRUE(in_child(
+            [&] {
+                c.arrange();
+                return CommitConfigFile() == -1;
+            },
+            &error));
+        EXPECT_EQ(error.rfind("zelconfig: the configuration was not written: ", 0), 0u) << error;
+        chmod(dir.c_str(), 0755);
+        EXPECT_EQ(root.read(kStoredFile), kStored);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1)
+            << "nothing but the file itself";
+    }
+}
+
+TEST_F(Store, FinalCheckFindsUnknownPointerOrScreens)
+{
+    struct Case {
+        const char *display; // the XDISPLAY section, "" none
+        int result;
+    };
+    const Case cases[] = {
+        {"[XDISPLAY \"0\"]\ncorePointer = \"Unknown\"\nlistOfScreens = \"s\"\n", 1},
+        {"[XDISPLAY \"0\"]\ncorePointer = \"m\"\nlistOfScreens = \"Unknown\"\n", 1},
+        {"[XDISPLAY \"0\"]\ncorePointer = \"m\"\nlistOfScreens = \"s\"\n", 0},
+        {"[XDISPLAY \"0\"]\ncorePointer = \"Unknown\"\n", 0},
+        {"", 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.display);
+        root.stored(std::string("[XSCREEN \"s\"]\nddxHandler = \"x\"\n") + c.display);
+        ASSERT_EQ(ReadVLconfigFile(), 0);
+        EXPECT_EQ(CheckVLconfigforUnknowns(), c.result);
+    }
+}
+
+TEST_F(Store, NoGuiMarkerOnAReadOnlyRootNeverFollowsAPlantedLink)
+{
+    // A directory where the root's write test creates its file: the root
+    // counts as not writable.
+    std::filesystem::create_directories(root.path("/.zeltest"));
+    std::filesystem::create_directories(root.path("/tmp/root/var/tmp"));
+    root.stored("[XDISPLAY \"0\"]\ncorePointer = \"Unknown\"\nlistOfScreens = \"s\"\n");
+    ASSERT_EQ(ReadVLconfigFile(), 0);
+
+    root.write("/victim", "precious\n");
+    ASSERT_EQ(symlink(root.path("/victim").c_str(), root.path("/tmp/root/var/tmp/zelconfig.nogui").c_str()), 0);
+    EXPECT_EQ(CheckVLconfigforUnknowns(), 1);
+    EXPECT_EQ(root.read("/victim"), "precious\n");
+
+    root.remove("/tmp/root/var/tmp/zelconfig.nogui");
+    EXPECT_EQ(CheckVLconfigforUnknowns(), 1);
+    EXPECT_TRUE(root.exists("/tmp/root/var/tmp/zelconfig.nogui"));
+    EXPECT_EQ(root.read("/tmp/root/var/tmp/zelconfig.nogui"), "");
+}
+
+TEST_F(Store, FrameBufferDeviceOfTheFirstScreenOnly)
+{
+    struct Case {
+        const char *stored;
+        int result;
+    };
+    const Case cases[] = {
+        {"[XSCREENCONFIG \"a\"]\ndevice = \"QVTXp9000\"\n", 1},
+        {"[XSCREENCONFIG \"a\"]\ndevice = \"QVTXp9100\"\n[XSCREENCONFIG \"b\"]\ndevice = \"QVTXnvidia\"\n", 1},
+        {"[XSCREENCONFIG \"a\"]\ndevice = \"QVTXnvidia\"\n[XSCREENCONFIG \"b\"]\ndevice = \"QVTXp9000\"\n", 0},
+        {"[XSCREEN \"a\"]\n", 0},
+        {"", -1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        root.stored(c.stored);
+        EXPECT_EQ(checkforfbdevice(), c.result);
+    }
+}
+
+TEST(StoreHelpers, CountAndFileExistence)
+{
+    char a[] = "a", b[] = "b";
+    char *names[] = {a, b, nullptr};
+    EXPECT_EQ(Count(names), 2);
+    EXPECT_EQ(Count(nullptr), 0);
+    ConfigRoot root;
+    root.stored("");
+    EXPECT_EQ(VLconfig_exists(), 0);
+    root.stored("[A \"1\"]\n");
+    EXPECT_EQ(VLconfig_exists(), 1);
+}
+
+} // namespace

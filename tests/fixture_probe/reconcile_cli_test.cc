@@ -1,0 +1,3 @@
+#include "zel_test_support.h"
+
+#include <gtest/gtest.h>
