@@ -18,6 +18,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
@@ -44,11 +45,49 @@ std::string read_proc(pid_t pid, const char *what)
     return text.str();
 }
 
-char process_state(pid_t pid)
+struct ProcessStat {
+    char state = '?';
+    pid_t session = -1;
+};
+
+ProcessStat process_stat(pid_t pid)
 {
     std::string stat = read_proc(pid, "stat");
     size_t paren = stat.rfind(')'); // the command name may hold spaces
-    return paren != std::string::npos && paren + 2 < stat.size() ? stat[paren + 2] : '?';
+    ProcessStat result;
+    if (paren == std::string::npos)
+        return result;
+    std::istringstream fields(stat.substr(paren + 2));
+    pid_t parent, group;
+    fields >> result.state >> parent >> group >> result.session;
+    return result;
+}
+
+// The live processes of the session `leader` leads.
+std::vector<pid_t> session_processes(pid_t leader)
+{
+    std::vector<pid_t> members;
+    for (const auto &entry : std::filesystem::directory_iterator("/proc")) {
+        std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        pid_t pid = std::stoi(name);
+        ProcessStat stat = process_stat(pid);
+        if (stat.session == leader && stat.state != 'Z' && stat.state != 'X')
+            members.push_back(pid);
+    }
+    return members;
+}
+
+long read_calls(pid_t pid)
+{
+    std::istringstream io(read_proc(pid, "io"));
+    std::string key;
+    long value;
+    while (io >> key >> value)
+        if (key == "syscr:")
+            return value;
+    return -1;
 }
 
 bool is_terminal_fd(pid_t pid, long fd)
@@ -172,11 +211,10 @@ bool PtyScreen::drain()
     }
 }
 
-bool PtyScreen::blocked_on_input() const
+// A process sleeping in a read of the terminal, or in poll/select.
+bool waits_on_terminal(pid_t pid)
 {
-    if (process_state(pid_) != 'S')
-        return false;
-    std::istringstream syscall_line(read_proc(pid_, "syscall"));
+    std::istringstream syscall_line(read_proc(pid, "syscall"));
     long number = -1;
     std::string fd_hex;
     if (syscall_line >> number >> fd_hex) {
@@ -184,7 +222,7 @@ bool PtyScreen::blocked_on_input() const
         switch (number) {
         case SYS_read:
         case SYS_readv:
-            return is_terminal_fd(pid_, fd);
+            return is_terminal_fd(pid, fd);
         case SYS_poll:
         case SYS_ppoll:
         case SYS_select:
@@ -194,33 +232,38 @@ bool PtyScreen::blocked_on_input() const
             return false;
         }
     }
-    std::string wchan = read_proc(pid_, "wchan");
+    std::string wchan = read_proc(pid, "wchan");
     return wchan == "n_tty_read" || wchan == "wait_woken" || wchan == "do_select" ||
            wchan == "poll_schedule_timeout" || wchan == "do_sys_poll";
 }
 
-long PtyScreen::read_calls() const
+// Every process of the session sleeps and one of them waits on the terminal.
+bool PtyScreen::blocked_on_input() const
 {
-    std::istringstream io(read_proc(pid_, "io"));
-    std::string key;
-    long value;
-    while (io >> key >> value)
-        if (key == "syscr:")
-            return value;
-    return -1;
+    bool reader = false;
+    for (pid_t pid : session_processes(pid_)) {
+        if (process_stat(pid).state != 'S')
+            return false;
+        reader = reader || waits_on_terminal(pid);
+    }
+    return reader;
 }
 
 bool PtyScreen::input_consumed()
 {
-    if (reads_at_send_ < 0)
+    if (!keys_pending_)
         return true;
     int unread = 0;
     if (ioctl(slave_, FIONREAD, &unread) == 0 && unread > 0)
         return false;
-    if (read_calls() == reads_at_send_)
-        return false;
-    reads_at_send_ = -1;
-    return true;
+    for (pid_t pid : session_processes(pid_)) {
+        auto before = reads_at_send_.find(pid);
+        if (read_calls(pid) > (before == reads_at_send_.end() ? 0 : before->second)) {
+            keys_pending_ = false;
+            return true;
+        }
+    }
+    return false;
 }
 
 bool PtyScreen::reap(int flags)
@@ -285,8 +328,12 @@ void PtyScreen::send(std::string_view keys)
     termios modes{};
     bool partial_line = tcgetattr(slave_, &modes) == 0 && (modes.c_lflag & ICANON) &&
                         keys.find_first_of("\r\n\x04") == std::string_view::npos;
-    if (!partial_line && reads_at_send_ < 0)
-        reads_at_send_ = read_calls();
+    if (!partial_line && !keys_pending_) {
+        reads_at_send_.clear();
+        for (pid_t pid : session_processes(pid_))
+            reads_at_send_[pid] = read_calls(pid);
+        keys_pending_ = true;
+    }
     write_to_program(keys.data(), keys.size(), &master_);
 }
 

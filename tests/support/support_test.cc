@@ -104,4 +104,19 @@ TEST(PtyScreen, ShowsOutputWithColoursWaitsForInputAndFollowsResizes)
     EXPECT_EQ(screen.row_text(5), "30 100");
 }
 
+TEST(PtyScreen, AChildReadingTheTerminalCountsAsWaitingForInput)
+{
+    Sandbox box;
+    box.write_file("/bin/parent.sh", "#!/bin/sh\n/bin/sh -c 'read x; echo \"child got $x\"'\necho parent done\nread y\n",
+                   0755);
+    PtyOptions terminal;
+    terminal.env = box.env();
+    PtyScreen screen(box.path("/bin/parent.sh"), {}, terminal);
+    ASSERT_TRUE(screen.wait_for_input());
+    screen.send("key\r");
+    ASSERT_TRUE(screen.wait_for_input());
+    EXPECT_EQ(screen.row_text(1), "child got key");
+    EXPECT_EQ(screen.row_text(2), "parent done");
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <chrono>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -118,6 +119,8 @@ struct Cell {
 
 // A program on the slave side of a pseudo-terminal (its controlling terminal
 // and standard input, output and error), its output held by a libvterm screen.
+// The program's session counts as one: the processes it starts on the
+// terminal (a password reader, a shell) are waited for with it.
 class PtyScreen {
 public:
     PtyScreen(const std::string &program, const std::vector<std::string> &args, const PtyOptions &options = {});
@@ -157,12 +160,14 @@ private:
     bool drain();          // reads what is pending; true when something was read
     bool blocked_on_input() const;
     bool input_consumed();  // the keys sent last have been read (or cannot be yet)
-    long read_calls() const; // the program's read system calls so far
     bool reap(int flags);  // waitpid; true once the status is known
 
     int master_ = -1;
     int slave_ = -1;           // kept open to see the program's unread input
-    long reads_at_send_ = -1;  // read_calls() when keys were sent and not yet read
+    // Read system calls per process of the session when keys were sent and
+    // not yet read; empty when nothing is pending.
+    std::map<pid_t, long> reads_at_send_;
+    bool keys_pending_ = false;
     pid_t pid_ = -1;
     int rows_, cols_;
     milliseconds deadline_;
