@@ -2,4 +2,24 @@
 // exit check, trial run, write and keyboard set-up. Called by do_xconfig.
 #pragma once
 
+// 0, or -1 when an exit check of the cycle found devices still "Unknown".
+extern int rcFromUnknowns;
+
+// Runs the cycle and writes what it chose; returns rcFromUnknowns.
 int do_config(void);
+// The cycle's screens for the category flags (CFG_*): 0 cancelled, 1
+// configured but not tested, 2 tested (or the warning suppressed).
+int config_state_machine(int flags);
+// Writes the configuration and applies the keyboard choice.
+void DvcCommit(void);
+// Saves the mapping records and commits the file; CommitConfigFile's status.
+int UpdateConf(void);
+// Sets the firmware keyboard type from the keyboard record, then reloads the
+// keyboard layout.
+void Reconfigure(void);
+
+// The paths that come later (unbuilt_paths.cc): the silent fill, which for
+// now leaves every category to the user, and the category flags of a
+// network client, which end the run loudly.
+int do_silent(void);
+int network_client_flags(void);

@@ -19,8 +19,6 @@ void zel_pending(const char *operation)
     std::exit(1);
 }
 
-int do_config(void) { zel_pending("the configuration cycle"); }
 int BuildZELconfig(FILE *) { zel_pending("silent configuration from /etc/sysidcfg"); }
 void BuildSysidcfg(FILE *) { zel_pending("the configuration dump"); }
 int bootparam_remove(const char *) { zel_pending("network-client unconfiguration"); }
-void ui_set_mismatch_intro(void) { zel_pending("the mismatch screen of the boot-time check"); }

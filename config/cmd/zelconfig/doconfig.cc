@@ -1,0 +1,252 @@
+#include "doconfig.h"
+
+#include "except.h"
+#include "parser.h"
+#include "records.h"
+#include "tty_form.h"
+#include "ui.h"
+#include "win_ops.h"
+#include "zel_root.h"
+#include "zelconfig.h"
+#include "zeltest.h"
+#include "zel_file_replace.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+int rcFromUnknowns;
+
+namespace {
+
+constexpr const char *kTrialCopy = "/tmp/VLconfig_test";
+
+// The probed checksums go into the records that store them: "DisplayChksum"
+// into "XSCREENCONFIG", "PtrChksum" into "XINPUT".
+void store_checksums()
+{
+    for (int r = 0; r < attrMapCount; ++r) {
+        int type = GetRecordType(&attrMapping[r]);
+        for (int k = 0; k < NUM_CHECKSUMS; ++k)
+            if (chkInds[k] == type && currentSums[k])
+                SetAttributeValue(&attrMapping[r], 1, chkNames[k], currentSums[k]);
+    }
+}
+
+std::optional<std::string> read_file(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream content;
+    content << in.rdbuf();
+    if (in.bad())
+        return std::nullopt;
+    return content.str();
+}
+
+// Keeps the previous file as "/tmp/VLconfig_test" while the trial runs: a
+// new root-only file, never through a planted link. Its content comes back
+// from memory, so the copy only matters should the machine hang.
+void write_trial_copy(const std::string &content)
+{
+    std::string path = zel::root_path(kTrialCopy);
+    unlink(path.c_str());
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    ssize_t written = write(fd, content.data(), content.size());
+    (void)written;
+    close(fd);
+}
+
+// The previous file back in place after the trial, or the trial file removed
+// when there was none.
+void restore_after_trial(const std::optional<std::string> &previous)
+{
+    std::string file = zel::root_path(VLconfigFileName);
+    char error[512] = "";
+    if (previous) {
+        if (zel_replace_file(file.c_str(), previous->data(), previous->size(), nullptr, error, sizeof error) != 0)
+            ui_error((std::string("zelconfig: cannot put the previous configuration back: ") + error).c_str(), 0);
+    } else if (unlink(file.c_str()) != 0 && errno != ENOENT) {
+        ui_error((std::string("zelconfig: cannot remove the trial configuration ") + file + ": " +
+                  std::strerror(errno)).c_str(),
+                 0);
+    }
+}
+
+// One trial run of the chosen configuration; chk_server's result, or 0 when
+// the previous file could not be kept (it would be lost).
+int trial_run()
+{
+    std::optional<std::string> previous;
+    if (VLconfig_exists()) {
+        previous = read_file(zel::root_path(VLconfigFileName));
+        if (!previous) {
+            ui_error((std::string("zelconfig: cannot keep a copy of ") + zel::root_path(VLconfigFileName) +
+                      " for the test: " + std::strerror(errno)).c_str(),
+                     0);
+            return 0;
+        }
+        write_trial_copy(*previous);
+    }
+    UpdateConf();
+    if (checkforfbdevice() > 0 && !not_regular())
+        if (auto finish = module_entry<CDModuleFinishFn>(ConfigModule, CM_FINISH))
+            finish();
+    int result = chk_server(0, 0);
+    restore_after_trial(previous);
+    return result;
+}
+
+// The cycle's variables.
+struct Cycle {
+    int state = 0;
+    int navigation = 0;
+    bool skip = false;
+    int loop = 1;
+    int result = 0;
+    bool cancelled = false;
+    int exitMask = 0;
+};
+
+// The screens until the user leaves the confirmation screen.
+void run_screens(Cycle &cycle, int flags)
+{
+    while (cycle.loop == 1) {
+        cycle.exitMask = 0;
+        switch (cycle.state) {
+        case 0:
+            if (flags & (CFG_DISPLAY | CFG_POINTER)) {
+                if (ui_intro() == 1) {
+                    cycle.skip = true;
+                    bypass_zel = 1;
+                }
+                cycle.navigation = 0;
+            }
+            cycle.state = CHOICE_NO_CHANGE;
+            break;
+        case CHOICE_DISPLAY:
+            if (flags & CFG_DISPLAY)
+                cycle.navigation = get_display_interactive(cycle.navigation);
+            cycle.state = CHOICE_NO_CHANGE;
+            break;
+        case CHOICE_KEYBOARD:
+            if (flags & CFG_KEYBOARD)
+                cycle.navigation = get_keyboard_interactive(cycle.navigation);
+            cycle.state = CHOICE_NO_CHANGE;
+            break;
+        case CHOICE_POINTER:
+            if (flags & CFG_POINTER)
+                cycle.navigation = get_pointer_interactive(cycle.navigation);
+            cycle.state = CHOICE_NO_CHANGE;
+            break;
+        default:
+            cycle.loop = cycle.skip ? 0 : get_category(flags, cycle.navigation, &cycle.state);
+            if (cycle.loop != 1) {
+                cycle.result = 0;
+                cycle.cancelled = true;
+            } else if (cycle.state == CHOICE_NO_CHANGE) {
+                cycle.loop = CheckUnknownsOnExit(1, 1, &cycle.exitMask);
+                if (cycle.exitMask)
+                    rcFromUnknowns = -1;
+                if (cycle.loop != 1) {
+                    cycle.result = 1;
+                    break;
+                }
+            }
+            cycle.skip = false;
+            if (cycle.navigation != 1)
+                cycle.navigation = 0;
+            break;
+        }
+    }
+}
+
+} // namespace
+
+int config_state_machine(int flags)
+{
+    if (flags == 0)
+        return 1;
+    set_except_mode(1);
+    ui_error_form = ui_show_error_form;
+    if (!get_server_mode())
+        ui_wintro();
+
+    Cycle cycle;
+    for (;;) {
+        run_screens(cycle, flags);
+        if (cycle.cancelled)
+            break;
+        if (get_server_mode()) {
+            wasTestedOK = 1;
+            break;
+        }
+        if (wasTestedOK || cycle.exitMask || bypass_zel)
+            break;
+        const ScreenObject *xtest = ui_get_object("__xtest__");
+        if (form_intro(get_object_title(xtest), get_object_text(xtest), get_object_help(xtest)) == TK_F4) {
+            std::signal(SIGWINCH, SIG_DFL);
+            break;
+        }
+        cycle.result = 1;
+        if (trial_run() > 0) {
+            cycle.result = 2;
+            wasTestedOK = 1;
+            break;
+        }
+        cycle.state = CHOICE_NO_CHANGE; // a failed trial: back to the confirmation screen
+        cycle.loop = 1;
+    }
+
+    if (wasTestedOK && cycle.result == 0)
+        cycle.result = 2;
+    if (suppress)
+        cycle.result = 2;
+    end_curses(1, 1);
+    return cycle.result;
+}
+
+int UpdateConf(void)
+{
+    SaveConfiguration(attrMapping, attrMapCount);
+    return CommitConfigFile();
+}
+
+void Reconfigure(void)
+{
+    const char *model = attrMapCount > REC_KEYBOARD
+                            ? GetAttributeValue(&attrMapping[devAttrs[CAT_KEYBOARD]], 1, "KbdModel")
+                            : nullptr;
+    if (model)
+        SetFirmwareKbdType(model);
+    SetKeyboardMapping();
+}
+
+void DvcCommit(void)
+{
+    UpdateConf();
+    dvc_set_notice_handler(ui_notice);
+    Reconfigure();
+}
+
+int do_config(void)
+{
+    rcFromUnknowns = 0;
+    int flags = get_server_mode() ? network_client_flags() : do_silent();
+    if (config_state_machine(flags) != 0) {
+        store_checksums();
+        if (!get_dump_mode())
+            DvcCommit();
+    }
+    return rcFromUnknowns;
+}

@@ -1,0 +1,120 @@
+// The introduction, the mismatch warning of the boot-time check and the
+// curses form of the error screen.
+#include "ui.h"
+
+#include "ui_forms.h"
+#include "zelconfig.h"
+
+#include <string>
+
+int ui_intro_type;
+int suppress;
+
+void ui_set_mismatch_intro(void)
+{
+    ui_intro_type = 1;
+}
+
+int ui_wintro(void)
+{
+    return form_wintro(get_object_help(ui_get_object(ui_intro_type ? "__mismatch__" : "__intro__")));
+}
+
+int ui_intro(void)
+{
+    if (ui_intro_type == 1)
+        return mismatch_form(ChkMask);
+    const ScreenObject *intro = ui_get_object("__intro__");
+    int key = form_intro(get_object_title(intro), get_object_text(intro), get_object_help(intro));
+    return key == TK_F4 ? 1 : 0;
+}
+
+namespace {
+
+// owcMapIdx: per attribute definition the last stored instance of the same
+// record type as its current mapping record, or -1.
+void index_stored_instances()
+{
+    for (int i = 0; i < numAttrDef; ++i) {
+        owcMapIdx[i] = -1;
+        if (curMapIdx[i] < 0 || curMapIdx[i] >= attrMapCount)
+            continue;
+        int type = GetRecordType(&attrMapping[curMapIdx[i]]);
+        for (int k = 0; k < VLConfigRec_cnt; ++k)
+            if (type >= 0 && GetRecordType(&VLConfigRec[k]) == type)
+                owcMapIdx[i] = k;
+    }
+}
+
+} // namespace
+
+int mismatch_form(int mask)
+{
+    if (!(mask & (DevMasks[CAT_DISPLAY] | DevMasks[CAT_POINTER] | DevMasks[CAT_KEYBOARD])))
+        mask |= DevMasks[CAT_DISPLAY] | DevMasks[CAT_POINTER] | DevMasks[CAT_KEYBOARD];
+    index_stored_instances();
+    genMapIdx = owcMapIdx;
+
+    // The items in screen order with the categories each stands for.
+    struct Item {
+        int bit;
+        ZelMsg text;
+        int categories[2];
+    };
+    const Item all[] = {
+        {DevMasks[CAT_DISPLAY], ZMSG_CHANGE_DISPLAY, {CAT_DISPLAY, CAT_MONITOR}},
+        {DevMasks[CAT_KEYBOARD], ZMSG_CHANGE_KEYBOARD, {CAT_KEYBOARD, -1}},
+        {DevMasks[CAT_POINTER], ZMSG_CHANGE_POINTER, {CAT_POINTER, -1}},
+    };
+    char *items[3];
+    int nitems = 0;
+    int preselect = -1;
+    int lines = 1; // the menu
+    for (const Item &item : all) {
+        if (!(mask & item.bit))
+            continue;
+        for (int category : item.categories) {
+            if (category < 0)
+                continue;
+            if (preselect < 0 && GetSelectedDevice(category) < 0)
+                preselect = nitems;
+            lines += confirm_line_count(VLConfigRec, category);
+        }
+        items[nitems++] = const_cast<char *>(zelconfig_text(item.text));
+    }
+
+    FormField *fields = new_fields(lines);
+    FormField *next = fields;
+    for (const Item &item : all)
+        if (mask & item.bit)
+            for (int category : item.categories)
+                if (category >= 0)
+                    next = AddConfirmDevice(VLConfigRec, numAttrDef, category, next);
+    const ScreenObject *mismatch = ui_get_object("__mismatch__");
+    MenuValue menu{items, nullptr, nitems, preselect < 0 ? 0 : preselect};
+    *next = radio_field(mismatch, get_object_label(mismatch), &menu, FF_EXIT | FF_GOBACK | FF_LABEL_ALIGN);
+
+    static const char *const legend[] = {"Continue", "Bypass", "Bypass&Suppress", "Help"};
+    wfooter_set_flex(legend);
+    int key = form_common(get_object_title(mismatch), get_object_text(mismatch), fields, lines, nullptr);
+    wfooter_set_flex(nullptr);
+
+    free_confirm_fields(fields, lines);
+    genMapIdx = curMapIdx;
+    if (key == TK_F2)
+        return 0;
+    if (key != TK_F3)
+        suppress = 1;
+    return 1;
+}
+
+void ui_show_error_form(const char *message)
+{
+    std::string text = message ? message : "";
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    const ScreenObject *error = ui_get_object("__error__");
+    text += "\n\n";
+    text += get_object_text(error) ? get_object_text(error) : "";
+    form_error(get_object_title(error), text.c_str(), get_object_help(error));
+}
