@@ -174,7 +174,7 @@ void Sandbox::remove(std::string_view fixed) const
 
 std::vector<std::string> Sandbox::env() const
 {
-    return {"ZELCONFIG_ROOT=" + root_, "ASAN_OPTIONS=detect_leaks=0"};
+    return {"ZELCONFIG_ROOT=" + root_, "ASAN_OPTIONS=detect_leaks=0", "ZELCONFIG_DISPLAY=none"};
 }
 
 RunResult Sandbox::run(std::string_view program, const std::vector<std::string> &args,

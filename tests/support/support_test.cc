@@ -12,16 +12,16 @@ TEST(Sandbox, RunsAProgramOfTheRootWithItsSettingsInputAndStatus)
 {
     Sandbox box(false);
     box.write_file("/bin/probe.sh",
-                   "#!/bin/sh\necho \"root=$ZELCONFIG_ROOT asan=$ASAN_OPTIONS extra=$EXTRA\"\n"
+                   "#!/bin/sh\necho \"root=$ZELCONFIG_ROOT asan=$ASAN_OPTIONS display=$ZELCONFIG_DISPLAY extra=$EXTRA\"\n"
                    "read line; echo \"got $line\" >&2; id -u; exit 7\n",
                    0755);
     RunOptions options;
-    options.env = {"EXTRA=x"};
+    options.env = {"EXTRA=x", "ZELCONFIG_DISPLAY=42"};
     options.stdin_text = "hello\n";
     RunResult r = box.run("/bin/probe.sh", {}, options);
     EXPECT_TRUE(r.exit.exited);
     EXPECT_EQ(r.exit.code, 7);
-    EXPECT_EQ(r.out, "root=" + box.root() + " asan=detect_leaks=0 extra=x\n0\n");
+    EXPECT_EQ(r.out, "root=" + box.root() + " asan=detect_leaks=0 display=42 extra=x\n0\n");
     EXPECT_EQ(r.err, "got hello\n");
 
     RunOptions as_other_user;

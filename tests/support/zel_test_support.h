@@ -74,8 +74,11 @@ public:
     void make_dir(std::string_view fixed, mode_t mode = 0755) const;
     void remove(std::string_view fixed) const;           // file or tree; absent is fine
 
-    // The environment every run gets: ZELCONFIG_ROOT=<root> and
-    // ASAN_OPTIONS=detect_leaks=0 (the program keeps its records until exit).
+    // The environment every run gets: ZELCONFIG_ROOT=<root>,
+    // ASAN_OPTIONS=detect_leaks=0 (the program keeps its records until exit)
+    // and ZELCONFIG_DISPLAY=none, so that a trial run fails instead of
+    // reaching display 0 unless the test passes its own free display number
+    // (RunOptions::env / PtyOptions::env entries win).
     std::vector<std::string> env() const;
 
     // Runs the program at the fixed path `program` (e.g. "/usr/sbin/zelconfig")
