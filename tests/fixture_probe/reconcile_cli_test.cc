@@ -1,3 +1,164 @@
+// What `zelconfig -c`, `-t` and `-u` decide on a sandbox root with the
+// shipped database, a stored VLconfig and the test probe module, through
+// the installed program.
 #include "zel_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using namespace zeltest;
+
+const char *const kProgram = "/usr/sbin/zelconfig";
+const char *const kStored = "/etc/velora/server/etc/VLconfig";
+const char *const kProbeModule = "/usr/velora/platform/i386/config/modules/probe/devprober.so";
+const char *const kCatalogModule = "/usr/velora/platform/i386/config/modules/config/devcatalog.so";
+const char *const kAllConfigured = "All devices are configured...\n";
+
+std::string file_content(const char *path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+// The sample configuration (the GeForce2 MX workstation, tested), with each
+// (from, to) replaced.
+std::string stored(std::vector<std::pair<std::string, std::string>> edits = {})
+{
+    std::string text = file_content(ZEL_VLCONFIG_SAMPLE);
+    for (const auto &[from, to] : edits) {
+        size_t at = text.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        if (at != std::string::npos)
+            text.replace(at, from.size(), to);
+    }
+    return text;
+}
+
+// The probe finds the sample's devices; the display's checksum is given.
+std::string probe_records(const std::string &display_checksum)
+{
+    return "0\tnvidia/geforce2mx\t/dev/chanmux\tManufacturer=NVIDIA\tModel=GeForce2 MX (32MB)\t"
+           "board=nvidia/geforce2mx.xqa\tDisplayChksum=" + display_checksum + "\n"
+           "1\tps2-3\t-\tManufacturer=Generic\tModel=PS/2 Mouse (3 buttons)\tptrfile=ps2-3.ptr\tPtrChksum=ps2-3\n"
+           "2\tpc104-us\t/dev/vt00\tManufacturer=Generic\tModel=US-English (PC 104)\tkbdfile=pc104-us.kbd\n"
+           "3\tgeneric/crt17\t-\tManufacturer=Generic\tModel=17-inch CRT (70 kHz)\tmonitor=generic/crt17.vda\n";
+}
+
+// A sandbox whose probe module is the test probe.
+class Workstation {
+public:
+    Workstation() { box.write_file(kProbeModule, file_content(ZEL_FIXTURE_PROBE_MODULE), 0755); }
+
+    RunResult run(const std::vector<std::string> &args, const std::string &stored_file,
+                  const std::string &display_checksum = "10de0110")
+    {
+        if (!stored_file.empty())
+            box.write_file(kStored, stored_file);
+        box.write_file("/probe-fixture", probe_records(display_checksum));
+        return box.run(kProgram, args);
+    }
+
+    Sandbox box;
+};
+
+TEST(ConfigureCheck, EveryDeviceDefinedEndsWithTheTestState)
+{
+    struct Case {
+        const char *name;
+        std::string stored;
+        std::string display_checksum;
+        int status;
+    };
+    const Case cases[] = {
+        {"tested and unchanged", stored(), "10de0110", 1},
+        {"never tested", stored({{"[TESTEDOK \"TestedOK\"]\nTestedByUser = \"1\"\n", ""}}), "10de0110", 128},
+        {"display checksum changed", stored(), "10de0111", 255},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Workstation station;
+        RunResult r = station.run({"-c"}, c.stored, c.display_checksum);
+        ASSERT_TRUE(r.exit.exited) << r.err;
+        EXPECT_EQ(r.err, kAllConfigured);
+        EXPECT_EQ(r.exit.code, c.status);
+        EXPECT_EQ(station.box.read_file(kStored), c.stored) << "nothing is written";
+    }
+}
+
+TEST(ConfigureCheck, StoredDeviceOutsideTheDatabaseGoesOnTowardsTheScreens)
+{
+    Workstation station;
+    RunResult r = station.run(
+        {"-c"}, stored({{"AdapterModel = \"GeForce2 MX (32MB)\"", "AdapterModel = \"Imaginary Board\""}}));
+    EXPECT_EQ(r.err.find(kAllConfigured), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("zelconfig - Introduction"), std::string::npos) << "the introduction screen is drawn";
+}
+
+TEST(BootCheck, TestedUnchangedConfigurationEndsQuietly)
+{
+    Workstation station;
+    RunResult r = station.run({"-t"}, stored());
+    ASSERT_TRUE(r.exit.exited) << r.err;
+    EXPECT_EQ(r.exit.code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out, "");
+}
+
+TEST(BootCheck, ChangedDisplayGoesOnTowardsTheScreens)
+{
+    Workstation station;
+    RunResult r = station.run({"-t"}, stored(), "10de0111");
+    EXPECT_EQ(r.err.find(kAllConfigured), std::string::npos) << r.err;
+    EXPECT_NE(r.out.find("zelconfig Mismatch Detected"), std::string::npos) << "the mismatch warning is drawn";
+}
+
+TEST(Unconfigure, EmptiesTheDeviceClassesAndKeepsTheRest)
+{
+    Workstation station;
+    const std::string before = "# site notes stay\n" + stored() + "\n[LOCAL \"site\"]\nnote = \"kept\"\n";
+    station.box.write_file("/etc/defaultkb", "us\n");
+    RunResult r = station.run({"-u"}, before);
+    ASSERT_TRUE(r.exit.exited) << r.err;
+    EXPECT_EQ(r.exit.code, 0) << r.err;
+    const std::string top_comments = before.substr(0, before.find('['));
+    EXPECT_EQ(station.box.read_file(kStored), top_comments + "[LOCAL \"site\"]\nnote = \"kept\"\n");
+    EXPECT_EQ(station.box.read_file(std::string(kStored) + ".BAK"), before);
+    EXPECT_FALSE(station.box.exists("/etc/defaultkb"));
+    EXPECT_EQ(station.box.read_file("/etc/defaultkb.save"), "us\n");
+}
+
+TEST(Unconfigure, MalformedFileIsReportedAndKeptAsTheBackup)
+{
+    Workstation station;
+    const std::string broken = stored({{"res = \"1024x768\"", "res = 1024x768"}});
+    RunResult r = station.run({"-u"}, broken);
+    const std::string line = std::to_string(std::count(broken.begin(), broken.begin() + broken.find("res = "), '\n') + 1);
+    EXPECT_NE(r.err.find(station.box.path(kStored) + ":" + line + ": value of res: expected a double-quoted string"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(station.box.read_file(std::string(kStored) + ".BAK"), broken);
+    EXPECT_EQ(station.box.read_file(kStored), "");
+}
+
+TEST(Modules, MissingModuleIsNamedOnceAndEndsWith255)
+{
+    for (const char *module : {kProbeModule, kCatalogModule}) {
+        SCOPED_TRACE(module);
+        Workstation station;
+        station.box.remove(module);
+        RunResult r = station.run({"-c"}, stored());
+        ASSERT_TRUE(r.exit.exited) << r.err;
+        EXPECT_EQ(r.exit.code, 255);
+        std::string expected = "Error opening: " + station.box.path(module) + "  --  ";
+        EXPECT_EQ(r.err.rfind(expected, 0), 0u) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    }
+}
+
+} // namespace

@@ -168,6 +168,10 @@ TEST(Reconcile, DecidesFromProbeStoredFileAndDatabase)
         EXPECT_STREQ(DevRec[CAT_MONITOR].model, c.monitor_model);
         EXPECT_EQ(checksum_of(AttrDevRec[CAT_DISPLAY]), c.display_checksum);
         EXPECT_EQ(wasTestedOK, 0) << "a configuration written without a new test carries no test mark";
+        if (c.test_mode && c.ends) {
+            for (int category = 0; category < NUM_CATEGORIES; ++category)
+                EXPECT_EQ(cntDevList[category], 0) << "the boot check ends before loading the device lists";
+        }
         if (c.ends && !c.test_mode && !c.no_arg) {
             EXPECT_NE(error.find("All devices are configured...\n"), std::string::npos) << error;
         }
