@@ -1,4 +1,6 @@
 // Mode programming against the simulated board's registers and write log.
+#include <cstring>
+
 #include "nvRegs.h"
 #include "nv_test_support.h"
 #include "vga_text_mode.h"
@@ -352,6 +354,32 @@ TEST_P(FamilyTables, SetTextRestoresTheSavedState)
     EXPECT_FALSE(board->extendedUnlocked());
     EXPECT_TRUE(board->videoEnabled());
     EXPECT_FALSE(board->screenOff());
+    EXPECT_TRUE(board->misuse().empty()) << board->misuse().front();
+}
+
+// The engine finds the objects through the driver's tables and draws into the screen.
+TEST_P(FamilyTables, BindTheEnginesObjects)
+{
+    const FamilyCase &c = GetParam();
+    setUpFamily(c);
+    nvSetGraphics(screen, &info->mode);
+    RivaSetRopSolid(screen, GXcopy);
+    RivaSetClippingRectangle(screen, 0, 0, 0x3FFF, 0x3FFF);
+    nvWaitFifo(hw, hw->bitmapObj, 3);
+    nvWr32(hw->bitmapObj, 0x3FC, 0x00ABCDEF);
+    nvWr32(hw->bitmapObj, 0x400, 100u << 16 | 20); // x 100, y 20
+    nvWr32(hw->bitmapObj, 0x404, 2u << 16 | 3);    // 2 wide, 3 high
+    const uint32_t bytes = c.bitsPerPixel / 8;
+    auto pixel = [&](int x, int y) {
+        uint32_t value = 0;
+        std::memcpy(&value, board->vram() + y * 1024 * bytes + x * bytes, bytes);
+        return value;
+    };
+    const uint32_t colour = c.bitsPerPixel == 8 ? 0xEF : 0x00ABCDEF;
+    EXPECT_EQ(pixel(100, 20), colour);
+    EXPECT_EQ(pixel(101, 22), colour);
+    EXPECT_EQ(pixel(102, 20), 0u);
+    EXPECT_EQ(pixel(100, 23), 0u);
     EXPECT_TRUE(board->misuse().empty()) << board->misuse().front();
 }
 

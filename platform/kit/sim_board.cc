@@ -118,17 +118,12 @@ Board::~Board()
         munmap(aperture_, bar0::SIZE);
 }
 
-void Board::misuse(std::string what)
-{
-    misuse_.push_back(std::move(what));
-}
-
 // ---- PCI configuration space ----
 
 uint32_t Board::configRead(uint32_t offset)
 {
     if (offset % 4 || offset >= sizeof config_space_) {
-        misuse("configuration read at " + hex(offset));
+        noteMisuse("configuration read at " + hex(offset));
         return 0xFFFFFFFF;
     }
     return config_space_[offset / 4];
@@ -138,7 +133,7 @@ void Board::configWrite(uint32_t offset, uint32_t value)
 {
     log(Space::Config, offset, value);
     if (offset % 4 || offset >= sizeof config_space_) {
-        misuse("configuration write at " + hex(offset));
+        noteMisuse("configuration write at " + hex(offset));
         return;
     }
     uint32_t &word = config_space_[offset / 4];
@@ -174,7 +169,7 @@ uint8_t Board::portRead(uint16_t port)
     case 0x3CE: return gfx_index_;
     case 0x3CF: return gfx_index_ < gfx_.size() ? gfx_[gfx_index_] : 0;
     default:
-        misuse("read of port " + hex(port));
+        noteMisuse("read of port " + hex(port));
         return 0xFF;
     }
 }
@@ -200,7 +195,7 @@ void Board::portWrite(uint16_t port, uint8_t value)
     case 0x3CE: gfx_index_ = value; return;
     case 0x3CF: indexedWrite(Space::Gfx, "graphics controller", gfx_, kGfxWritable.data(), gfx_index_, value); return;
     default:
-        misuse("write of " + hex(value) + " to port " + hex(port));
+        noteMisuse("write of " + hex(value) + " to port " + hex(port));
     }
 }
 
@@ -208,7 +203,7 @@ void Board::indexedWrite(Space space, const char *name, std::vector<uint8_t> &re
                          uint8_t index, uint8_t value)
 {
     log(space, index, value);
-    if (index >= regs.size()) { misuse(std::string(name) + " write to index " + hex(index)); return; }
+    if (index >= regs.size()) { noteMisuse(std::string(name) + " write to index " + hex(index)); return; }
     regs[index] = value & writable[index];
 }
 
@@ -218,17 +213,17 @@ void Board::crtcWrite(uint8_t index, uint8_t value)
     if (index == kCrtcExtLock) {
         if (value == kUnlockKey) ext_unlocked_ = true;
         else if (value == kLockKey) ext_unlocked_ = false;
-        else misuse("CRTC lock register written with " + hex(value));
+        else noteMisuse("CRTC lock register written with " + hex(value));
         return;
     }
     if (index >= kFirstExtendedCrtc) {
-        if (!ext_unlocked_) { misuse("extended CRTC " + hex(index) + " written while locked"); return; }
+        if (!ext_unlocked_) { noteMisuse("extended CRTC " + hex(index) + " written while locked"); return; }
         crtc_[index] = value;
         return;
     }
     // Bit 7 of register 0x11 protects registers 0 to 7 (except the line compare bit of 7).
     if (index <= 7 && (crtc_[0x11] & 0x80)) {
-        misuse("CRTC " + hex(index) + " written while write-protected");
+        noteMisuse("CRTC " + hex(index) + " written while write-protected");
         if (index == 7) crtc_[7] = (crtc_[7] & ~0x10) | (value & 0x10);
         return;
     }
@@ -239,7 +234,7 @@ uint8_t Board::crtcRead(uint8_t index)
 {
     if (index == kCrtcExtLock) return ext_unlocked_ ? 0x03 : 0x01;
     if (index >= kFirstExtendedCrtc && !ext_unlocked_) {
-        misuse("extended CRTC " + hex(index) + " read while locked");
+        noteMisuse("extended CRTC " + hex(index) + " read while locked");
         return 0;
     }
     return crtc_[index];
@@ -254,7 +249,7 @@ void Board::attrWrite(uint8_t value)
     } else {
         log(Space::Attr, attr_index_, value);
         if (attr_index_ < attr_.size()) attr_[attr_index_] = value & attrWritable(attr_index_);
-        else misuse("attribute write to index " + hex(attr_index_));
+        else noteMisuse("attribute write to index " + hex(attr_index_));
     }
     attr_flipflop_data_ = !attr_flipflop_data_;
 }
@@ -288,8 +283,8 @@ void Board::scriptFifoFree(std::vector<uint16_t> values)
 
 uint32_t Board::mmioRead(uint32_t offset, int width)
 {
-    if (!decodesMemory()) { misuse("register read at " + hex(offset) + " with memory decoding off"); return 0xFFFFFFFF; }
-    if (offset % width || !inRegisterWindow(offset)) { misuse("register read at " + hex(offset)); return 0; }
+    if (!decodesMemory()) { noteMisuse("register read at " + hex(offset) + " with memory decoding off"); return 0xFFFFFFFF; }
+    if (offset % width || !inRegisterWindow(offset)) { noteMisuse("register read at " + hex(offset)); return 0; }
     if (width == 2 && isFifoFreeRegister(offset)) {
         if (fifo_free_script_.empty()) return config_.fifoFreeBytes;
         uint16_t value = fifo_free_script_.back();
@@ -303,10 +298,12 @@ uint32_t Board::mmioRead(uint32_t offset, int width)
 void Board::mmioWrite(uint32_t offset, uint32_t value)
 {
     log(Space::Mmio, offset, value);
-    if (!decodesMemory()) { misuse("register write at " + hex(offset) + " with memory decoding off"); return; }
-    if (offset % 4 || !inRegisterWindow(offset)) { misuse("register write at " + hex(offset)); return; }
-    if (isReadOnly(offset)) { misuse("write to read-only register " + hex(offset)); return; }
+    if (!decodesMemory()) { noteMisuse("register write at " + hex(offset) + " with memory decoding off"); return; }
+    if (offset % 4 || !inRegisterWindow(offset)) { noteMisuse("register write at " + hex(offset)); return; }
+    if (isReadOnly(offset)) { noteMisuse("write to read-only register " + hex(offset)); return; }
     regs_[offset] = value;
+    if (offset >= bar0::FIFO && offset < bar0::FIFO + 0x10000)
+        engine_.method((offset - bar0::FIFO) / 0x2000, (offset - bar0::FIFO) % 0x2000, value);
 }
 
 // ---- Bus ----

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "sim_engine.h"
+
 namespace __attribute__((visibility("default"))) simhw {
 
 enum class Space : uint8_t {
@@ -100,6 +102,9 @@ public:
     // (in bytes) before falling back to the configured one.
     void scriptFifoFree(std::vector<uint16_t> values);
 
+    // Notes what the real board would not have done.
+    void noteMisuse(std::string what) { misuse_.push_back(std::move(what)); }
+
     // Inspection by tests.
     const std::vector<RegWrite> &writes() const { return writes_; }
     void clearWrites() { writes_.clear(); }
@@ -119,7 +124,6 @@ public:
 private:
     uint16_t crtcPortBase() const { return (misc_ & 1) ? 0x3D0 : 0x3B0; }
     void log(Space space, uint32_t reg, uint32_t value) { writes_.push_back({space, reg, value}); }
-    void misuse(std::string what);
     void indexedWrite(Space space, const char *name, std::vector<uint8_t> &regs, const uint8_t *writable,
                       uint8_t index, uint8_t value);
     void crtcWrite(uint8_t index, uint8_t value);
@@ -150,6 +154,7 @@ private:
 
     std::vector<RegWrite> writes_;
     std::vector<std::string> misuse_;
+    Engine engine_{*this};
 };
 
 // Thirty-two slots of bus 0. Slot 0 holds a host bridge; boards go elsewhere.

@@ -1,0 +1,58 @@
+// The simulated board's 2D engine: the objects bound to the eight FIFO
+// subchannels and the drawing their methods trigger in video memory.
+//
+// A write to a subchannel's offset 0 binds it to the object whose handle the
+// instance memory's hash table names; the object's context gives its class
+// and colour format. Drawing happens when the method completing an operation
+// arrives (a blit's size, a rectangle's size, each glyph data word), clipped
+// by the clip object and bounds-checked against video memory.
+#pragma once
+
+#include <cstdint>
+
+namespace __attribute__((visibility("default"))) simhw {
+
+class Board;
+
+class Engine {
+public:
+    explicit Engine(Board &board) : board_(board) {}
+    void method(uint32_t subchannel, uint32_t offset, uint32_t value);
+
+private:
+    struct Object {
+        uint32_t handle = 0, objectClass = 0, colourFormat = 0;
+    };
+    struct Glyph {
+        bool opaque = false;
+        int32_t clipLeft = 0, clipTop = 0, clipRight = 0, clipBottom = 0;
+        uint32_t foreground = 0, background = 0;
+        uint32_t sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
+        int32_t x = 0, y = 0;
+        uint32_t wordsSeen = 0;
+    };
+
+    void bind(uint32_t subchannel, uint32_t handle);
+    void gdiMethod(const Object &object, uint32_t offset, uint32_t value);
+    void glyphMethod(const Object &object, uint32_t offset, uint32_t value, bool opaque);
+    void glyphData(const Object &object, uint32_t word);
+    void fill(const Object &object, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour);
+    void blit(const Object &object, uint32_t sizeWord);
+    uint32_t patternAt(int32_t x, int32_t y) const;
+    bool insideClip(int32_t x, int32_t y) const;
+    // Pixel access in the destination surface; false (and noted) outside video memory.
+    bool pixelAddress(const Object &object, int32_t x, int32_t y, uint32_t *byteOffset);
+    void drawPixel(const Object &object, int32_t x, int32_t y, uint32_t source);
+
+    Board &board_;
+    Object objects_[8];
+    uint32_t rop_ = 0xCC;
+    int32_t clipX_ = 0, clipY_ = 0, clipW_ = 0x7FFF, clipH_ = 0x7FFF;
+    uint32_t patternColour_[2] = {~0u, ~0u}, patternBits_[2] = {~0u, ~0u};
+    uint32_t blitSource_ = 0, blitDestination_ = 0;
+    uint32_t rectColour_ = 0, rectTopLeft_ = 0;
+    Glyph glyph_;
+    bool outsideNoted_ = false;
+};
+
+} // namespace simhw
