@@ -146,15 +146,32 @@ TEST(UnconfigureMode, WithoutDefaultKeyboardFileNothingMoves)
     EXPECT_EQ(box.read_file("/etc/defaultkb.save"), "older layout\n");
 }
 
+// Without a probe module the run ends at once (-1), and the dump follows
+// whatever the run's result.
 TEST(DumpMode, DumpFileThatDoesNotOpenEndsWithOne)
 {
     Sandbox box;
+    box.remove("/usr/velora/platform/i386/config/modules/probe/devprober.so");
     box.make_dir("/var/dump-is-a-directory");
     RunResult r = box.run(kProgram, {"-c", "-d", box.path("/var/dump-is-a-directory")});
     if (pending(r))
         GTEST_SKIP() << "waits for another component: " << r.err;
     EXPECT_EQ(r.exit.code, 1);
+    EXPECT_NE(r.err.find("Error opening: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("fopen failed: Is a directory\n"), std::string::npos) << r.err;
+}
+
+TEST(DumpMode, AppendsOneDescriptionPerRun)
+{
+    Sandbox box;
+    box.remove("/usr/velora/platform/i386/config/modules/probe/devprober.so");
+    box.write_file("/var/dump", "earlier\n");
+    RunResult r = box.run(kProgram, {"-d", box.path("/var/dump")});
+    if (pending(r))
+        GTEST_SKIP() << "waits for another component: " << r.err;
+    std::string dump = box.read_file("/var/dump");
+    EXPECT_EQ(dump.rfind("earlier\n", 0), 0u) << "the dump is appended";
+    EXPECT_GT(dump.size(), std::string("earlier\n").size()) << "nothing was appended";
 }
 
 } // namespace
