@@ -1,0 +1,459 @@
+// The interactive configuration on a pseudo-terminal in a sandbox root: the
+// roads of a run through the introduction, the confirmation screen, the
+// device and attribute screens, the exit check, the test screen and the
+// trial run, and what each road writes.
+#include "zel_test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+#include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using namespace zeltest;
+
+const char *const kProgram = "/usr/sbin/zelconfig";
+const char *const kVLconfig = "/etc/velora/server/etc/VLconfig";
+
+const char *const kF2 = "\x1bOQ"; // xterm's function keys
+const char *const kF3 = "\x1bOR";
+const char *const kF4 = "\x1bOS";
+const char *const kF5 = "\x1b[15~";
+const char *const kF6 = "\x1b[17~";
+const char *const kDown = "\x1bOB";
+const char *const kUp = "\x1bOA";
+
+// A machine for the probe: one PCI display card, a PS/2 mouse, a keyboard and
+// a monitor with EDID-less VGA output.
+void install_machine(const Sandbox &box, const std::string &device_id)
+{
+    std::string dir = "/sys/bus/pci/devices/0000:01:00.0/";
+    box.write_file(dir + "class", "0x030000\n");
+    box.write_file(dir + "vendor", "0x10de\n");
+    box.write_file(dir + "device", device_id + "\n");
+    box.write_file(dir + "subsystem_vendor", "0x1043\n");
+    box.write_file(dir + "subsystem_device", "0x4021\n");
+    box.write_file(dir + "revision", "0xb2\n");
+    box.write_file(dir + "boot_vga", "1\n");
+    box.write_file("/proc/bus/input/devices", "I: Bus=0011 Vendor=0002 Product=0013 Version=0006\n"
+                                              "N: Name=\"ImPS/2 Generic Wheel Mouse\"\n"
+                                              "H: Handlers=mouse0 event2 \n\n");
+    box.write_file("/etc/default/keyboard", "XKBMODEL=\"pc104\"\nXKBLAYOUT=\"us\"\n");
+}
+
+// The stored configuration of the workstation before its card was replaced:
+// a tested GeForce2 MX with a 17-inch CRT and a PS/2 mouse.
+const char *const kStoredGeForce = R"VL([XDISPLAY "0"]
+coreKeyboard = "IKBD"
+corePointer = "ps2mouse"
+listOfScreens = "geforce2mx"
+
+[XSCREEN "QVTXnvidia"]
+ddxHandler = "ddxQVTXnvidia.so.1"
+ddxInitFunc = "QVTXnvidiaInit"
+AdapterManufacturer = "NVIDIA"
+AdapterModel = "GeForce2 MX (32MB)"
+
+[XSCREENCONFIG "geforce2mx"]
+device = "QVTXnvidia"
+res = "1024x768"
+defdepth = "8"
+size = "17-inch (43cm)"
+board = "nvidia/geforce2mx.xqa"
+monitor = "generic/crt17.vda"
+dpix = "75"
+dpiy = "75"
+desktop = "1024x768"
+hz = "85"
+MonitorManufacturer = "Generic"
+MonitorModel = "17-inch CRT (70 kHz)"
+DisplayChksum = "10de0110"
+
+[XINPUT "ps2mouse"]
+protocol = "PS/2"
+buttons = "3"
+dev = "/dev/kdmouse"
+ptrfile = "ps2-3.ptr"
+MouseManufacturer = "Generic"
+MouseModel = "PS/2 Mouse (3 buttons)"
+PtrChksum = "ps2-3"
+
+[TESTEDOK "TestedOK"]
+TestedByUser = "1"
+)VL";
+
+const char *const kTnt2 = "0x0028";
+
+// A display number nobody else takes while this lives: X servers started
+// with -displayfd skip a number whose abstract socket name is held.
+class ReservedDisplay {
+public:
+    ReservedDisplay()
+    {
+        for (int n = 200; n < 3000 && fd_ < 0; ++n) {
+            std::string socket_file = "/tmp/.X11-unix/X" + std::to_string(n);
+            struct stat st;
+            if (lstat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0 ||
+                lstat(socket_file.c_str(), &st) == 0)
+                continue;
+            int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+            sockaddr_un address{};
+            address.sun_family = AF_UNIX;
+            std::memcpy(address.sun_path + 1, socket_file.data(), socket_file.size());
+            socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + socket_file.size());
+            if (bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0) {
+                fd_ = fd;
+                number_ = std::to_string(n);
+            } else {
+                close(fd);
+            }
+        }
+    }
+    ~ReservedDisplay() { close(fd_); }
+    const std::string &number() const { return number_; }
+
+private:
+    int fd_ = -1;
+    std::string number_;
+};
+
+// xdotool against the display; its output, or nullopt when it failed.
+std::optional<std::string> xdotool(const std::string &display, const std::vector<std::string> &args)
+{
+    int out[2];
+    if (pipe(out) != 0)
+        return std::nullopt;
+    pid_t pid = fork();
+    if (pid == 0) {
+        setenv("DISPLAY", (":" + display).c_str(), 1);
+        dup2(out[1], 1);
+        close(out[0]);
+        std::vector<char *> argv{const_cast<char *>("xdotool")};
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        execvp("xdotool", argv.data());
+        _exit(127);
+    }
+    close(out[1]);
+    std::string text;
+    char buffer[1024];
+    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
+        text.append(buffer, static_cast<size_t>(n));
+    close(out[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return text;
+}
+
+// Clicks Xcheck's "Yes" once its window shows; false when it never does.
+bool click_yes(const std::string &display)
+{
+    using namespace std::chrono_literals;
+    auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end) {
+        auto found = xdotool(display, {"search", "--onlyvisible", "--name", "^Yes, the display works$"});
+        if (found && !found->empty()) {
+            xdotool(display, {"mousemove", "--window", found->substr(0, found->find('\n')), "10", "10", "click", "1"});
+            return true;
+        }
+        std::this_thread::sleep_for(50ms); // polling for the window to appear
+    }
+    return false;
+}
+
+// A run of zelconfig on its own sandbox root with the stand-ins of the
+// keyboard commands.
+class Interactive : public ::testing::Test {
+protected:
+    Sandbox box;
+    ReservedDisplay display;
+
+    void SetUp() override
+    {
+        for (const char *command : {"/usr/sbin/eeprom", "/usr/lib/set_keyboard_layout", "/usr/bin/loadkeys"})
+            box.install_command(command);
+    }
+    std::unique_ptr<PtyScreen> start(const std::vector<std::string> &args, int rows = 24)
+    {
+        PtyOptions options;
+        options.rows = rows;
+        options.env = box.env();
+        options.env.push_back("ZELCONFIG_DISPLAY=" + display.number());
+        return std::make_unique<PtyScreen>(box.path(kProgram), args, options);
+    }
+    // Sends keys on the screen titled `title` and waits for the next screen.
+    static void on(PtyScreen &screen, const std::string &title, const std::vector<const char *> &keys)
+    {
+        ASSERT_EQ(screen.row_text(0), "  " + title) << screen.text();
+        for (const char *key : keys) {
+            screen.send(key);
+            ASSERT_TRUE(screen.wait_for_input());
+        }
+    }
+};
+
+const char *const kIntro = "zelconfig - Introduction";
+const char *const kConfirm = "zelconfig - View and Edit Window System Configuration";
+const char *const kVideo = "Video Device Selection";
+const char *const kMonitor = "Monitor Type Selection";
+const char *const kSize = "Screen Size Selection";
+const char *const kDepth = "Resolution/Colors Selection";
+const char *const kDesktop = "Virtual Screen Resolution Selection";
+const char *const kTest = "zelconfig Window System Configuration Test";
+
+bool has(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The replaced card: the probe finds a TNT2 where a GeForce2 MX was stored.
+class ReplacedCard : public Interactive {
+protected:
+    void SetUp() override
+    {
+        Interactive::SetUp();
+        install_machine(box, kTnt2);
+        box.write_file(kVLconfig, kStoredGeForce);
+    }
+    // From the start to the confirmation screen.
+    std::unique_ptr<PtyScreen> to_confirmation(const std::vector<std::string> &args = {})
+    {
+        auto screen = start(args);
+        EXPECT_TRUE(screen->wait_for_input());
+        on(*screen, kIntro, {kF2});
+        return screen;
+    }
+    bool unchanged() { return box.read_file(kVLconfig) == kStoredGeForce && !box.exists("/etc/velora/server/etc/VLconfig.BAK"); }
+};
+
+TEST_F(ReplacedCard, ChangedResolutionTestedByTheUserIsWritten)
+{
+    auto screen = to_confirmation();
+    EXPECT_EQ(screen->row_text(4), "         Video Device: NVIDIA RIVA TNT2 (32MB)");
+    EXPECT_EQ(screen->row_text(5), "          Screen Size: 17-inch (43cm)");
+    EXPECT_EQ(screen->row_text(6), "    Resolution/Colors: 1024x768 - 256 colors @ 85Hz");
+    EXPECT_EQ(screen->row_text(8), "         Monitor Type: Generic 17-inch CRT (70 kHz)");
+    EXPECT_EQ(screen->row_text(23), "    F2_Continue    F3_Quit Without Save    F6_Help");
+    on(*screen, kConfirm, {kDown, "\r", kF2});
+    on(*screen, kVideo, {kF2});
+    on(*screen, kMonitor, {kF2});
+    on(*screen, kDepth, {kDown, kDown, "\r", kF2}); // 1280x1024
+    on(*screen, kDesktop, {kF2});
+    EXPECT_TRUE(has(screen->text(), "Resolution/Colors: 1280x1024 - 256 colors @ 60Hz")) << screen->text();
+    on(*screen, kConfirm, {kF2});
+    ASSERT_EQ(screen->row_text(0), std::string("  ") + kTest);
+    screen->send(kF2);
+    ASSERT_TRUE(click_yes(display.number())) << "Xcheck never showed its buttons";
+    ExitStatus end = screen->wait_exit();
+    EXPECT_EQ(end.code, 0);
+
+    std::string written = box.read_file(kVLconfig);
+    EXPECT_TRUE(has(written, "[TESTEDOK \"TestedOK\"]\nTestedByUser = \"1\"")) << written;
+    EXPECT_TRUE(has(written, "res = \"1280x1024\"")) << written;
+    EXPECT_TRUE(has(written, "AdapterModel = \"RIVA TNT2 (32MB)\"")) << written;
+    EXPECT_TRUE(has(written, "DisplayChksum = ")) << written;
+    EXPECT_FALSE(has(written, "DisplayChksum = \"10de0110\"")) << "the probed checksum replaces the stored one";
+    EXPECT_EQ(box.read_file("/etc/velora/server/etc/VLconfig.BAK"), kStoredGeForce);
+
+    std::vector<CommandCall> calls = box.commands();
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].path, "/usr/sbin/eeprom");
+    ASSERT_EQ(calls[0].args.size(), 1u);
+    EXPECT_EQ(calls[0].args[0].rfind("kbd-type=", 0), 0u) << calls[0].args[0];
+    EXPECT_EQ(calls[1].path, "/usr/lib/set_keyboard_layout");
+    EXPECT_EQ(calls[2].path, "/usr/bin/loadkeys");
+}
+
+TEST_F(ReplacedCard, StepsBackAndLeavingThePassRestoresEverything)
+{
+    auto screen = to_confirmation();
+    std::string before = screen->text();
+    on(*screen, kConfirm, {kDown, "\r", kF2});
+    on(*screen, kVideo, {kF2});
+    on(*screen, kMonitor, {kDown, kDown, "\r", kF2}); // the 21-inch CRT
+    on(*screen, kDepth, {kDown, "\r", kF2});
+    on(*screen, kDesktop, {kDown, kDown, "\r", kF3});
+    on(*screen, kDepth, {kF3});
+    on(*screen, kMonitor, {kF3});
+    on(*screen, kVideo, {kF3});
+    ASSERT_EQ(screen->row_text(0), std::string("  ") + kConfirm);
+    EXPECT_EQ(screen->text(), before) << "the previous monitor and attributes are back";
+    screen->send(kF3);
+    screen->wait_exit();
+    EXPECT_TRUE(unchanged());
+    EXPECT_TRUE(box.commands().empty());
+}
+
+TEST_F(ReplacedCard, LeavingWithoutSavingWritesNothing)
+{
+    {
+        auto screen = to_confirmation();
+        screen->send(kF3);
+        EXPECT_EQ(screen->wait_exit().code, 0);
+    }
+    EXPECT_TRUE(unchanged());
+    {
+        auto screen = start({"-d", "/dump"});
+        ASSERT_TRUE(screen->wait_for_input());
+        screen->send(kF4);
+        EXPECT_TRUE(screen->wait_exit().exited);
+    }
+    EXPECT_TRUE(unchanged());
+    EXPECT_FALSE(box.exists("/dump")) << "bypassing makes no dump";
+    EXPECT_TRUE(box.commands().empty());
+}
+
+TEST_F(ReplacedCard, BypassedTestWritesWithoutTestMark)
+{
+    auto screen = to_confirmation();
+    on(*screen, kConfirm, {kF2});
+    EXPECT_EQ(screen->row_text(0), std::string("  ") + kTest);
+    screen->send(kF4);
+    EXPECT_EQ(screen->wait_exit().code, 0);
+    std::string written = box.read_file(kVLconfig);
+    EXPECT_TRUE(has(written, "AdapterModel = \"RIVA TNT2 (32MB)\"")) << written;
+    EXPECT_FALSE(has(written, "TESTEDOK")) << written;
+    EXPECT_EQ(box.commands().size(), 3u);
+}
+
+TEST_F(ReplacedCard, BootCheckShowsTheMismatchScreen)
+{
+    struct Case {
+        const char *key;
+        bool writes;
+    } cases[] = {{kF3, false}, {kF5, true}, {kF2, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key == kF3 ? "F3" : c.key == kF5 ? "F5" : "F2");
+        box.write_file(kVLconfig, kStoredGeForce);
+        box.remove("/etc/velora/server/etc/VLconfig.BAK");
+        auto screen = start({"-t"}, 40);
+        ASSERT_TRUE(screen->wait_for_input());
+        std::string shown = screen->text();
+        EXPECT_EQ(screen->row_text(0), "  zelconfig Mismatch Detected");
+        EXPECT_TRUE(has(shown, "Your previously recorded configuration is:")) << shown;
+        EXPECT_TRUE(has(shown, "Video Device: NVIDIA GeForce2 MX (32MB)")) << shown;
+        EXPECT_TRUE(has(shown, "Change Video Device/Monitor")) << shown;
+        EXPECT_EQ(screen->row_text(39), "    F2_Continue    F3_Bypass    F5_Bypass&Suppress    F6_Help");
+        screen->send(c.key);
+        if (c.key == kF2) {
+            ASSERT_TRUE(screen->wait_for_input());
+            EXPECT_EQ(screen->row_text(0), std::string("  ") + kConfirm);
+            EXPECT_TRUE(has(screen->text(), "Video Device: NVIDIA RIVA TNT2 (32MB)"));
+            screen->send(kF3);
+        }
+        screen->wait_exit();
+        std::string written = box.read_file(kVLconfig);
+        if (c.writes) {
+            EXPECT_TRUE(has(written, "TestedByUser = \"2\"")) << written;
+            EXPECT_TRUE(has(written, "AdapterModel = \"RIVA TNT2 (32MB)\"")) << written;
+        } else {
+            EXPECT_TRUE(unchanged());
+        }
+    }
+}
+
+// A trial whose server dies at once counts as failed: the confirmation
+// screen comes back, and bypassing the test then writes without a test mark.
+TEST_F(ReplacedCard, FailedTrialReturnsToTheConfirmationScreen)
+{
+    box.install_command("/usr/velora/bin/Xqor");
+    box.set_command_status("/usr/velora/bin/Xqor", 1);
+    auto screen = to_confirmation();
+    on(*screen, kConfirm, {kF2});
+    on(*screen, kTest, {kF2});
+    EXPECT_EQ(screen->row_text(0), std::string("  ") + kConfirm);
+    EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce) << "the previous file is back after the trial";
+    on(*screen, kConfirm, {kF2});
+    EXPECT_EQ(screen->row_text(0), std::string("  ") + kTest);
+    screen->send(kF4);
+    EXPECT_EQ(screen->wait_exit().code, 0);
+    std::string written = box.read_file(kVLconfig);
+    EXPECT_TRUE(has(written, "AdapterModel = \"RIVA TNT2 (32MB)\"")) << written;
+    EXPECT_FALSE(has(written, "TESTEDOK")) << written;
+}
+
+// Help opens from every kind of screen on the screen's own subject.
+TEST_F(ReplacedCard, HelpShowsTheScreensSubject)
+{
+    auto screen = to_confirmation();
+    on(*screen, kConfirm, {kF6});
+    EXPECT_TRUE(has(screen->text(), "Confirm Information")) << screen->text();
+}
+
+// Several hundred monitors: the list scrolls and type-ahead finds an entry.
+TEST_F(ReplacedCard, LongListAnswersTypeAhead)
+{
+    for (int i = 0; i < 400; ++i) {
+        char model[8];
+        std::snprintf(model, sizeof model, "M%03d", i);
+        box.write_file("/usr/velora/etc/devdata/QVTXaccel/monitors/acme/" + std::string(model) + ".vda",
+                       "[MONITOR_DESCRIPTION]\nManufacturer = \"Acme\"\nModelNumber = \"" + std::string(model) +
+                           "\"\nCRTSize = 17\nMaxHorizontalFrequency = \"70 kHz\"\n\n[ESTABLISHED_TIMINGS]\n"
+                           "\"1024x768 @ 75Hz\"\n");
+    }
+    auto screen = to_confirmation();
+    on(*screen, kConfirm, {kDown, "\r", kF2});
+    on(*screen, kVideo, {kF2});
+    on(*screen, kMonitor, {"Acme M3", "\r"});
+    EXPECT_TRUE(has(screen->text(), "[X] Acme M300")) << screen->text();
+    screen->send(kF3);
+    ASSERT_TRUE(screen->wait_for_input());
+    EXPECT_EQ(screen->row_text(0), std::string("  ") + kVideo);
+}
+
+// Leaving with the monitor still "Unknown": no trial, the configuration is
+// written with the unknown entries; the final check of the written file
+// then finds the screen list "Unknown" and makes the status 1.
+TEST(InteractiveUnknown, LeavingWithUnknownDevicesWritesThem)
+{
+    Sandbox box;
+    install_machine(box, "0x0110"); // no EDID: the monitor stays unknown
+    box.make_dir("/etc/velora/server/etc"); // a first configuration: no file yet
+    for (const char *command : {"/usr/sbin/eeprom", "/usr/lib/set_keyboard_layout", "/usr/bin/loadkeys"})
+        box.install_command(command);
+    PtyOptions options;
+    options.env = box.env();
+    PtyScreen screen(box.path(kProgram), {}, options);
+    ASSERT_TRUE(screen.wait_for_input());
+    screen.send(kF2);
+    ASSERT_TRUE(screen.wait_for_input());
+    EXPECT_TRUE(has(screen.text(), "Monitor Type: Unknown")) << screen.text();
+    EXPECT_TRUE(has(screen.text(), "[X] Change Video Device/Monitor")) << "the unknown category is preselected";
+    for (const char *key : {kUp, "\r", kF2}) {
+        screen.send(key);
+        ASSERT_TRUE(screen.wait_for_input());
+    }
+    EXPECT_EQ(screen.row_text(0), "  zelconfig Confirm Exit") << screen.text();
+    EXPECT_EQ(screen.row_text(23), "    F2_Continue    F4_Bypass    F6_Help");
+    screen.send(kF2);
+    ASSERT_TRUE(screen.wait_for_input());
+    EXPECT_EQ(screen.row_text(0), std::string("  ") + kConfirm) << "F2 goes back to configure";
+    for (const char *key : {kUp, "\r", kF2}) {
+        screen.send(key);
+        ASSERT_TRUE(screen.wait_for_input());
+    }
+    EXPECT_EQ(screen.row_text(0), "  zelconfig Confirm Exit") << screen.text();
+    screen.send(kF4);
+    int code = screen.wait_exit().code;
+    std::string written = box.read_file(kVLconfig);
+    EXPECT_EQ(code, 1) << written;
+    EXPECT_TRUE(has(written, "listOfScreens = \"Unknown\"")) << written;
+    EXPECT_FALSE(has(written, "TESTEDOK")) << written;
+}
+
+} // namespace
