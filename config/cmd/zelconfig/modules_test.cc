@@ -12,12 +12,15 @@ using zelfixture::KeptUntilExit;
 const std::string kProbe = "/usr/velora/platform/i386/config/modules/probe/devprober.so";
 const std::string kCatalog = "/usr/velora/platform/i386/config/modules/config/devcatalog.so";
 
+// InitModules into the run's tables, cleared first; its messages in *error.
 int bind_modules(std::string *error)
 {
-    void *probe[PM_SLOTS] = {};
-    void *config[CM_SLOTS] = {};
+    for (void *&slot : ProbeModule)
+        slot = nullptr;
+    for (void *&slot : ConfigModule)
+        slot = nullptr;
     testing::internal::CaptureStderr();
-    int result = InitModules(probe, config);
+    int result = InitModules(ProbeModule, ConfigModule);
     *error = testing::internal::GetCapturedStderr();
     return result;
 }
@@ -68,11 +71,7 @@ TEST(Modules, ProbeRunsOnlyWhenReady)
     ConfigRoot root;
     std::string error;
     ASSERT_EQ(bind_modules(&error), 0);
-    void *probe[PM_SLOTS] = {};
-    void *config[CM_SLOTS] = {};
-    testing::internal::CaptureStderr();
-    InitModules(probe, config);
-    testing::internal::GetCapturedStderr();
+    void **probe = ProbeModule;
 
     root.probe({"0\tboard\t-\tManufacturer=NVIDIA\tModel=X\tboard=x.xqa", "1\tmouse\t-\tManufacturer=Generic"});
     EXPECT_EQ(ProbeDevices(probe), 2);
@@ -124,9 +123,6 @@ TEST(Modules, DeviceListsAreSortedWithTheirRecords)
     ConfigRoot root;
     std::string error;
     ASSERT_EQ(bind_modules(&error), 0);
-    testing::internal::CaptureStderr();
-    InitModules(ProbeModule, ConfigModule);
-    testing::internal::GetCapturedStderr();
     LoadDeviceLists();
     for (int c = 0; c < NUM_CATEGORIES; ++c) {
         SCOPED_TRACE(c);
