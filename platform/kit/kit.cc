@@ -329,7 +329,7 @@ ddxScreenInfoPtr ddxInfoOfScreen(ScreenPtr pScreen)
 
 // ---- Generic screen steps ----
 
-Bool pgcScreenInitSetup(ScreenPtr pScreen, uint32_t, int width, int height, void *(*validator)(void), int)
+Bool pgcScreenInitSetup(ScreenPtr pScreen, uint32_t, int width, int height, ddxValidateDrawableProc validator, int)
 {
     ddxScreenInfoPtr info = ddxInfoOfScreen(pScreen);
     ++kit().steps[screenNumberOf(pScreen)].screenInitSetup;

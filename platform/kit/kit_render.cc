@@ -1,39 +1,12 @@
-// The kit's software drawing: plain per-pixel rendering into the frame buffer
-// or a pixmap, the reference an accelerated driver's results are held against.
+// The kit's software drawing on boxes, lines and points: plain per-pixel
+// rendering into the frame buffer or a pixmap, the reference an accelerated
+// driver's results are held against.
 #include <algorithm>
-#include <cstring>
+#include <vector>
 
-#include "ddxkit.h"
+#include "kit_surface.h"
 
-namespace {
-
-// The memory a drawable's pixels live in.
-struct Surface {
-    uint8_t *base = nullptr;
-    int pitch = 0, bitsPerPixel = 0, width = 0, height = 0;
-
-    bool contains(int x, int y) const { return base && x >= 0 && y >= 0 && x < width && y < height; }
-
-    uint32_t get(int x, int y) const
-    {
-        const uint8_t *p = base + y * pitch + x * (bitsPerPixel / 8);
-        switch (bitsPerPixel) {
-        case 8: return *p;
-        case 16: { uint16_t v; std::memcpy(&v, p, 2); return v; }
-        default: { uint32_t v; std::memcpy(&v, p, 4); return v; }
-        }
-    }
-
-    void put(int x, int y, uint32_t value) const
-    {
-        uint8_t *p = base + y * pitch + x * (bitsPerPixel / 8);
-        switch (bitsPerPixel) {
-        case 8: *p = static_cast<uint8_t>(value); break;
-        case 16: { auto v = static_cast<uint16_t>(value); std::memcpy(p, &v, 2); break; }
-        default: std::memcpy(p, &value, 4);
-        }
-    }
-};
+namespace kitdraw {
 
 Surface surfaceOf(DrawablePtr drawable)
 {
@@ -57,7 +30,6 @@ Surface surfaceOf(DrawablePtr drawable)
     return s;
 }
 
-// The X drawing function applied to source and destination pixels.
 uint32_t applyAlu(int alu, uint32_t src, uint32_t dst)
 {
     switch (alu & 15) {
@@ -80,55 +52,59 @@ uint32_t applyAlu(int alu, uint32_t src, uint32_t dst)
     }
 }
 
-void drawPixel(const Surface &s, int x, int y, int alu, uint32_t planemask, uint32_t src)
-{
-    if (!s.contains(x, y)) return;
-    uint32_t dst = s.get(x, y);
-    s.put(x, y, (dst & ~planemask) | (applyAlu(alu, src, dst) & planemask));
-}
-
-void fillBox(const Surface &s, const BoxRec &box, int alu, uint32_t planemask, uint32_t pixel)
-{
-    for (int y = box.y1; y < box.y2; ++y)
-        for (int x = box.x1; x < box.x2; ++x) drawPixel(s, x, y, alu, planemask, pixel);
-}
-
 bool clipContains(RegionPtr clip, int x, int y)
 {
-    auto inside = [x, y](const BoxRec &b) { return x >= b.x1 && x < b.x2 && y >= b.y1 && y < b.y2; };
     if (!clip) return true;
-    if (!clip->rects) return inside(clip->extents);
-    return std::any_of(clip->rects, clip->rects + clip->numRects, inside);
+    if (!clip->rects) return boxContains(clip->extents, x, y);
+    return std::any_of(clip->rects, clip->rects + clip->numRects,
+                       [x, y](const BoxRec &b) { return boxContains(b, x, y); });
 }
 
-uint32_t glyphWidth(const CharInfoRec &glyph)
+bool dashOn(const uint8_t *dashes, int numDashes, int step)
 {
-    int width = glyph.metrics.rightSideBearing - glyph.metrics.leftSideBearing;
-    return width > 0 ? static_cast<uint32_t>(width) : 0;
+    int period = 0;
+    for (int i = 0; i < numDashes; ++i) period += dashes[i];
+    if (period <= 0) return true;
+    int position = wrap(step, period);
+    for (int i = 0;; ++i) {
+        if (position < dashes[i]) return i % 2 == 0;
+        position -= dashes[i];
+    }
 }
 
-bool glyphBit(const CharInfoRec &glyph, int row, int column)
+} // namespace kitdraw
+
+using namespace kitdraw;
+
+namespace {
+
+// Calls `pixel(x, y, dx, dy)` for every pixel of every box, with its offset in the box.
+template <typename Pixel>
+void forEachBoxPixel(int nbox, const BoxRec *boxes, Pixel pixel)
 {
-    uint32_t wordsPerRow = (glyphWidth(glyph) + 31) / 32;
-    uint32_t word = glyph.bits[row * wordsPerRow + column / 32];
-    return (word >> (column % 32)) & 1;
+    for (int i = 0; i < nbox; ++i)
+        for (int y = boxes[i].y1; y < boxes[i].y2; ++y)
+            for (int x = boxes[i].x1; x < boxes[i].x2; ++x) pixel(i, x, y, x - boxes[i].x1, y - boxes[i].y1);
 }
 
-// Draws the set bits of each glyph at a running x from (x0, y0) in screen coordinates.
-void drawGlyphs(DrawablePtr dst, GCPtr gc, int x0, int y0, unsigned int n, CharInfoPtr *glyphs, int alu)
+// Copies box pixels from a source surface, each box after its source point,
+// walking away from any overlap within one surface.
+template <typename Source>
+void copyBoxes(const Surface &from, const Surface &to, int nbox, DDXPointPtr srcPoints, BoxPtr dstBoxes, int alu,
+               uint32_t planemask, Source sourcePixel)
 {
-    Surface s = surfaceOf(dst);
-    for (unsigned int i = 0; i < n; ++i) {
-        const CharInfoRec &glyph = *glyphs[i];
-        const xCharInfo &m = glyph.metrics;
-        int height = m.ascent + m.descent;
-        for (int row = 0; glyph.bits && row < height; ++row)
-            for (int column = 0; column < static_cast<int>(glyphWidth(glyph)); ++column) {
-                int x = x0 + m.leftSideBearing + column, y = y0 - m.ascent + row;
-                if (glyphBit(glyph, row, column) && clipContains(gc->pCompositeClip, x, y))
-                    drawPixel(s, x, y, alu, gc->planemask, gc->fgPixel);
+    for (int i = 0; i < nbox; ++i) {
+        const BoxRec &box = dstBoxes[i];
+        int dx = srcPoints[i].x - box.x1, dy = srcPoints[i].y - box.y1;
+        bool same = from.base == to.base;
+        bool bottomUp = same && dy < 0, rightToLeft = same && dy == 0 && dx < 0;
+        for (int r = 0; r < box.y2 - box.y1; ++r) {
+            int y = bottomUp ? box.y2 - 1 - r : box.y1 + r;
+            for (int c = 0; c < box.x2 - box.x1; ++c) {
+                int x = rightToLeft ? box.x2 - 1 - c : box.x1 + c;
+                if (from.contains(x + dx, y + dy)) drawPixel(to, x, y, alu, planemask, sourcePixel(from.get(x + dx, y + dy)));
             }
-        x0 += m.characterWidth;
+        }
     }
 }
 
@@ -139,27 +115,116 @@ void emulCopyArea(DrawablePtr src, DrawablePtr dst, GCPtr, int nbox, DDXPointPtr
 {
     Surface from = surfaceOf(src), to = surfaceOf(dst);
     if (!from.base || !to.base || from.bitsPerPixel != to.bitsPerPixel) return;
-    for (int i = 0; i < nbox; ++i) {
-        const BoxRec &box = dstBoxes[i];
-        int dx = srcPoints[i].x - box.x1, dy = srcPoints[i].y - box.y1;
-        // Within one surface, walk away from the overlap so no source pixel is
-        // overwritten before it is read.
-        bool same = from.base == to.base;
-        bool bottomUp = same && dy < 0, rightToLeft = same && dy == 0 && dx < 0;
-        for (int r = 0; r < box.y2 - box.y1; ++r) {
-            int y = bottomUp ? box.y2 - 1 - r : box.y1 + r;
-            for (int c = 0; c < box.x2 - box.x1; ++c) {
-                int x = rightToLeft ? box.x2 - 1 - c : box.x1 + c;
-                if (from.contains(x + dx, y + dy)) drawPixel(to, x, y, alu, planemask, from.get(x + dx, y + dy));
-            }
+    copyBoxes(from, to, nbox, srcPoints, dstBoxes, alu, planemask, [](uint32_t pixel) { return pixel; });
+}
+
+void emulCopyPlane(DrawablePtr src, DrawablePtr dst, GCPtr gc, int nbox, DDXPointPtr srcPoints, BoxPtr dstBoxes,
+                   int alu, uint32_t planemask, uint32_t bitPlane)
+{
+    Surface from = surfaceOf(src), to = surfaceOf(dst);
+    if (!from.base || !to.base) return;
+    const uint32_t fg = gc ? gc->fgPixel : 1, bg = gc ? gc->bgPixel : 0;
+    copyBoxes(from, to, nbox, srcPoints, dstBoxes, alu, planemask,
+              [=](uint32_t pixel) { return (pixel & bitPlane) ? fg : bg; });
+}
+
+void dfbWriteImage(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask, const uint8_t *image,
+                   int stride, DDXPointPtr imagePoints)
+{
+    Surface s = surfaceOf(dst);
+    if (!s.base) return;
+    forEachBoxPixel(nbox, boxes, [&](int i, int x, int y, int dx, int dy) {
+        uint32_t pixel = 0;
+        std::memcpy(&pixel, image + (imagePoints[i].y + dy) * stride + (imagePoints[i].x + dx) * s.bytesPerPixel(),
+                    s.bytesPerPixel());
+        drawPixel(s, x, y, alu, planemask, pixel);
+    });
+}
+
+void dfbReadImage(DrawablePtr src, int x, int y, int w, int h, uint8_t *image, int stride)
+{
+    Surface s = surfaceOf(src);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            uint32_t pixel = s.contains(x + c, y + r) ? s.get(x + c, y + r) : 0;
+            std::memcpy(image + r * stride + c * s.bytesPerPixel(), &pixel, s.bytesPerPixel());
         }
-    }
+}
+
+void emulWriteBitmap(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask, uint32_t fg, uint32_t bg,
+                     Bool opaque, ddxBitmapPtr bitmap, DDXPointPtr bitmapPoints)
+{
+    Surface s = surfaceOf(dst);
+    forEachBoxPixel(nbox, boxes, [&](int i, int x, int y, int dx, int dy) {
+        bool set = bitmapBit(*bitmap, bitmapPoints[i].x + dx, bitmapPoints[i].y + dy);
+        if (set || opaque) drawPixel(s, x, y, alu, planemask, set ? fg : bg);
+    });
+}
+
+void emulReadBitmap(DrawablePtr src, int x, int y, int w, int h, uint32_t plane, uint8_t *bits, int stride)
+{
+    Surface s = surfaceOf(src);
+    for (int r = 0; r < h; ++r)
+        for (int c = 0; c < w; ++c) {
+            uint8_t &byte = bits[r * stride + (c >> 3)];
+            bool set = s.contains(x + c, y + r) && (s.get(x + c, y + r) & plane);
+            byte = static_cast<uint8_t>(set ? byte | (1 << (c & 7)) : byte & ~(1 << (c & 7)));
+        }
 }
 
 void dfbDrawSolidBox(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask, uint32_t pixel)
 {
     Surface s = surfaceOf(dst);
-    for (int i = 0; i < nbox; ++i) fillBox(s, boxes[i], alu, planemask, pixel);
+    forEachBoxPixel(nbox, boxes, [&](int, int x, int y, int, int) { drawPixel(s, x, y, alu, planemask, pixel); });
+}
+
+void emulDrawStippledBox(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask, uint32_t fg,
+                         uint32_t bg, Bool opaque, ddxBitmapPtr stipple, int xorg, int yorg)
+{
+    Surface s = surfaceOf(dst);
+    if (!stipple || stipple->width <= 0 || stipple->height <= 0) return;
+    forEachBoxPixel(nbox, boxes, [&](int, int x, int y, int, int) {
+        bool set = bitmapBit(*stipple, wrap(x - xorg, stipple->width), wrap(y - yorg, stipple->height));
+        if (set || opaque) drawPixel(s, x, y, alu, planemask, set ? fg : bg);
+    });
+}
+
+void emulDrawTiledBox(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask, DrawablePtr tile,
+                      int xorg, int yorg)
+{
+    Surface s = surfaceOf(dst), t = surfaceOf(tile);
+    if (!t.base || t.width <= 0 || t.height <= 0 || t.bitsPerPixel != s.bitsPerPixel) return;
+    forEachBoxPixel(nbox, boxes, [&](int, int x, int y, int, int) {
+        drawPixel(s, x, y, alu, planemask, t.get(wrap(x - xorg, t.width), wrap(y - yorg, t.height)));
+    });
+}
+
+void emulDrawSolidLine(DrawablePtr dst, RegionPtr clip, int alu, uint32_t planemask, uint32_t pixel, int x1, int y1,
+                       int x2, int y2)
+{
+    Surface s = surfaceOf(dst);
+    walkLine(x1, y1, x2, y2, [&](int x, int y, int) {
+        if (clipContains(clip, x, y)) drawPixel(s, x, y, alu, planemask, pixel);
+    });
+}
+
+void emulDrawDashedLine(DrawablePtr dst, RegionPtr clip, int alu, uint32_t planemask, uint32_t fg, uint32_t bg,
+                        Bool doubleDash, const uint8_t *dashes, int numDashes, int dashOffset, int x1, int y1, int x2,
+                        int y2)
+{
+    Surface s = surfaceOf(dst);
+    walkLine(x1, y1, x2, y2, [&](int x, int y, int step) {
+        bool on = dashOn(dashes, numDashes, step + dashOffset);
+        if ((on || doubleDash) && clipContains(clip, x, y)) drawPixel(s, x, y, alu, planemask, on ? fg : bg);
+    });
+}
+
+void emulDrawPoint(DrawablePtr dst, RegionPtr clip, int alu, uint32_t planemask, uint32_t pixel, int n,
+                   DDXPointPtr points)
+{
+    Surface s = surfaceOf(dst);
+    for (int i = 0; i < n; ++i)
+        if (clipContains(clip, points[i].x, points[i].y)) drawPixel(s, points[i].x, points[i].y, alu, planemask, pixel);
 }
 
 void emulFillBox(DrawablePtr dst, GCPtr gc, int nbox, BoxPtr boxes)
@@ -197,24 +262,4 @@ void QueryGlyphExtents(FontPtr font, CharInfoPtr *glyphs, unsigned long count, E
         }
         info->overallWidth += m.characterWidth;
     }
-}
-
-void miPolyGlyphBlt(DrawablePtr dst, GCPtr gc, int x, int y, unsigned int n, CharInfoPtr *glyphs, void *)
-{
-    drawGlyphs(dst, gc, x + dst->x, y + dst->y, n, glyphs, gc->alu);
-}
-
-// Image text: the background box of the string in the background pixel, then
-// the glyphs in the foreground, both as copies whatever the GC's function.
-void miImageGlyphBlt(DrawablePtr dst, GCPtr gc, int x, int y, unsigned int n, CharInfoPtr *glyphs, void *)
-{
-    ExtentInfoRec extents;
-    QueryGlyphExtents(gc->font, glyphs, n, &extents);
-    int x0 = x + dst->x, y0 = y + dst->y;
-    int left = x0 + std::min(0, extents.overallWidth), right = x0 + std::max(0, extents.overallWidth);
-    Surface s = surfaceOf(dst);
-    for (int py = y0 - extents.fontAscent; py < y0 + extents.fontDescent; ++py)
-        for (int px = left; px < right; ++px)
-            if (clipContains(gc->pCompositeClip, px, py)) drawPixel(s, px, py, GXcopy, gc->planemask, gc->bgPixel);
-    drawGlyphs(dst, gc, x0, y0, n, glyphs, GXcopy);
 }

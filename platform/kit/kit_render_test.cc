@@ -5,37 +5,9 @@
 #include <vector>
 
 #include "kit_host.h"
+#include "kit_test_pixmap.h"
 
 namespace {
-
-// A small pixmap of 8- or 32-bit pixels.
-struct Pixmap {
-    Pixmap(int width, int height, int bitsPerPixel, uint32_t fill = 0)
-        : memory(static_cast<size_t>(width * height * bitsPerPixel / 8))
-    {
-        drawable.type = DRAWABLE_PIXMAP;
-        drawable.depth = static_cast<uint8_t>(bitsPerPixel == 32 ? 24 : 8);
-        drawable.bitsPerPixel = static_cast<uint8_t>(bitsPerPixel);
-        drawable.width = static_cast<uint16_t>(width);
-        drawable.height = static_cast<uint16_t>(height);
-        drawable.bits = memory.data();
-        drawable.bytesPerLine = width * bitsPerPixel / 8;
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x) set(x, y, fill);
-    }
-    uint32_t at(int x, int y) const
-    {
-        const uint8_t *p = memory.data() + y * drawable.bytesPerLine + x * drawable.bitsPerPixel / 8;
-        return drawable.bitsPerPixel == 8 ? *p : p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
-    }
-    void set(int x, int y, uint32_t v)
-    {
-        uint8_t *p = memory.data() + y * drawable.bytesPerLine + x * drawable.bitsPerPixel / 8;
-        for (int i = 0; i < drawable.bitsPerPixel / 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-    }
-    std::vector<uint8_t> memory;
-    DrawableRec drawable{};
-};
 
 struct AluCase {
     int alu;
@@ -95,7 +67,6 @@ TEST_P(OverlappingCopy, MovesTheAreaIntact)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x) pixmap.set(x, y, static_cast<uint32_t>(y * 8 + x));
     Pixmap expected = pixmap;
-    expected.drawable.bits = expected.memory.data();
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 5; ++x) expected.set(c.dstX + x, c.dstY + y, static_cast<uint32_t>((c.srcY + y) * 8 + c.srcX + x));
     BoxRec box{c.dstX, c.dstY, static_cast<int16_t>(c.dstX + 5), static_cast<int16_t>(c.dstY + 4)};

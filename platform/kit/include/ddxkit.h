@@ -49,6 +49,15 @@ typedef struct _Cursor CursorRec, *CursorPtr;
 
 typedef struct { int16_t x1, y1, x2, y2; } BoxRec, *BoxPtr; /* x2, y2 exclusive */
 typedef struct { int16_t x, y; } DDXPointRec, *DDXPointPtr;
+typedef struct { int16_t x, y; uint16_t width, height; } xRectangle;
+typedef struct { int16_t x1, y1, x2, y2; } xSegment;
+typedef struct { int16_t x, y; uint16_t width, height; int16_t angle1, angle2; } xArc;
+
+/* A 1-bit image: rows of `stride` bytes, bit 0 of each byte the leftmost pixel. */
+typedef struct {
+    const uint8_t *bits;
+    int32_t width, height, stride;
+} ddxBitmapRec, *ddxBitmapPtr;
 
 /* A clip region: its boxes, or only its extents when `rects` is NULL. */
 typedef struct {
@@ -85,6 +94,11 @@ typedef void (*ddxSetColorProc)(ScreenPtr pScreen, int index, uint16_t red, uint
 /* Display ownership hook and the kit's spare slots: (screen or NULL, on, hook data). */
 typedef void (*ddxHookProc)(ScreenPtr pScreen, int on, void *data);
 typedef Bool (*ddxCursorInitProc)(ScreenPtr pScreen);
+
+/* Drawing operations a frame-buffer screen uses for a drawable: a driver
+ * replaces those its engine does faster and keeps the kit's for the rest. */
+typedef struct _ddxDrawOps ddxDrawOpsRec;
+typedef const ddxDrawOpsRec *(*ddxValidateDrawableProc)(DrawablePtr pDraw);
 
 /* Kit screen record flags (first flag byte in bits 0-7, second in 8-15). */
 enum {
@@ -129,7 +143,7 @@ struct _ddxScreenInfo {
     uint8_t *fbMemory;    /* the mapped frame buffer */
     int16_t originX, originY; /* visible screen's origin, kept as the kit pans */
     ddxCursorInitProc cursorInit;
-    void *(*validateDrawable)(void);
+    ddxValidateDrawableProc validateDrawable;
 };
 
 /* The 212-byte server screen record (4-byte aligned, as the server lays it out). */
@@ -178,7 +192,12 @@ typedef struct {
     xCharInfo minbounds, maxbounds;
     uint32_t flags;
 } FontInfoRec;
-struct _Font { FontInfoRec info; };
+/* A font: its information and the glyphs of the codes firstCode .. firstCode + numCodes - 1. */
+struct _Font {
+    FontInfoRec info;
+    CharInfoPtr *glyphs;
+    uint32_t firstCode, numCodes;
+};
 
 typedef struct {
     int32_t overallAscent, overallDescent;
@@ -198,12 +217,12 @@ struct _GCOps {
                            int h, int dstx, int dsty, unsigned long plane);
     void (*PolyPoint)(DrawablePtr, GCPtr, int mode, int n, DDXPointPtr);
     void (*Polylines)(DrawablePtr, GCPtr, int mode, int n, DDXPointPtr);
-    void (*PolySegment)(DrawablePtr, GCPtr, int n, void *segs);
-    void (*PolyRectangle)(DrawablePtr, GCPtr, int n, void *rects);
-    void (*PolyArc)(DrawablePtr, GCPtr, int n, void *arcs);
+    void (*PolySegment)(DrawablePtr, GCPtr, int n, xSegment *segs);
+    void (*PolyRectangle)(DrawablePtr, GCPtr, int n, xRectangle *rects);
+    void (*PolyArc)(DrawablePtr, GCPtr, int n, xArc *arcs);
     void (*FillPolygon)(DrawablePtr, GCPtr, int shape, int mode, int n, DDXPointPtr);
-    void (*PolyFillRect)(DrawablePtr, GCPtr, int n, void *rects);
-    void (*PolyFillArc)(DrawablePtr, GCPtr, int n, void *arcs);
+    void (*PolyFillRect)(DrawablePtr, GCPtr, int n, xRectangle *rects);
+    void (*PolyFillArc)(DrawablePtr, GCPtr, int n, xArc *arcs);
     int (*PolyText8)(DrawablePtr, GCPtr, int x, int y, int n, char *chars);
     int (*PolyText16)(DrawablePtr, GCPtr, int x, int y, int n, uint16_t *chars);
     void (*ImageText8)(DrawablePtr, GCPtr, int x, int y, int n, char *chars);
@@ -212,7 +231,7 @@ struct _GCOps {
                           void *glyphBase);
     void (*PolyGlyphBlt)(DrawablePtr, GCPtr, int x, int y, unsigned int n, CharInfoPtr *glyphs,
                          void *glyphBase);
-    void (*PushPixels)(GCPtr, void *bitmap, DrawablePtr, int w, int h, int x, int y);
+    void (*PushPixels)(GCPtr, ddxBitmapPtr bitmap, DrawablePtr, int w, int h, int x, int y);
     void *unused[2];
 };
 
@@ -225,6 +244,8 @@ struct _GC {
     uint32_t planemask;
     uint32_t fgPixel, bgPixel;
     int32_t lineWidth;
+    const uint8_t *dashes;  /* on/off lengths of dashed lines */
+    int32_t numDashes, dashOffset;
     FontPtr font;
     uint32_t serialNumber;
     RegionPtr pCompositeClip;
@@ -269,6 +290,42 @@ typedef struct {
     int32_t padRoundUp, padPixelsLog2, padBytesLog2, notPower2, bytesPerPixel;
 } PaddingInfo;
 
+/* Drawing operations, in the order a driver's table lists them. Boxes are in
+ * screen coordinates; a source point per box gives where its pixels come from. */
+struct _ddxDrawOps {
+    int32_t version;        /* DDX_DRAW_OPS_VERSION */
+    uint32_t capabilities;
+    GCOps *gcOps;
+    void (*ValidateGC)(GCPtr gc, unsigned long changes, DrawablePtr pDraw);
+    void (*CopyArea)(DrawablePtr src, DrawablePtr dst, GCPtr gc, int nbox, DDXPointPtr srcPoints,
+                     BoxPtr dstBoxes, int alu, uint32_t planemask);
+    void (*CopyPlane)(DrawablePtr src, DrawablePtr dst, GCPtr gc, int nbox, DDXPointPtr srcPoints,
+                      BoxPtr dstBoxes, int alu, uint32_t planemask, uint32_t bitPlane);
+    void (*WriteImage)(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask,
+                       const uint8_t *image, int stride, DDXPointPtr imagePoints);
+    void (*ReadImage)(DrawablePtr src, int x, int y, int w, int h, uint8_t *image, int stride);
+    void (*WriteBitmap)(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask,
+                        uint32_t fg, uint32_t bg, Bool opaque, ddxBitmapPtr bitmap,
+                        DDXPointPtr bitmapPoints);
+    void (*ReadBitmap)(DrawablePtr src, int x, int y, int w, int h, uint32_t plane, uint8_t *bits,
+                       int stride);
+    void (*DrawSolidBox)(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask,
+                         uint32_t pixel);
+    void (*DrawStippledBox)(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask,
+                            uint32_t fg, uint32_t bg, Bool opaque, ddxBitmapPtr stipple, int xorg,
+                            int yorg);
+    void (*DrawTiledBox)(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask,
+                         DrawablePtr tile, int xorg, int yorg);
+    void (*DrawSolidLine)(DrawablePtr dst, RegionPtr clip, int alu, uint32_t planemask,
+                          uint32_t pixel, int x1, int y1, int x2, int y2);
+    void (*DrawDashedLine)(DrawablePtr dst, RegionPtr clip, int alu, uint32_t planemask,
+                           uint32_t fg, uint32_t bg, Bool doubleDash, const uint8_t *dashes,
+                           int numDashes, int dashOffset, int x1, int y1, int x2, int y2);
+    void (*DrawPoint)(DrawablePtr dst, RegionPtr clip, int alu, uint32_t planemask,
+                      uint32_t pixel, int n, DDXPointPtr points);
+};
+enum { DDX_DRAW_OPS_VERSION = 6 };
+
 /* ---- Services ---- */
 
 DDX_KIT_API int AllocateScreenPrivateIndex(void);
@@ -296,7 +353,7 @@ DDX_KIT_API void qorSetPixmapFormat(const uint8_t *format);
 DDX_KIT_API void qorInitBanner(ScreenPtr pScreen);
 
 DDX_KIT_API Bool pgcScreenInitSetup(ScreenPtr pScreen, uint32_t visuals, int width, int height,
-                                    void *(*validator)(void), int reserved);
+                                    ddxValidateDrawableProc validator, int reserved);
 DDX_KIT_API Bool memScreenInitSetup(ScreenPtr pScreen);
 DDX_KIT_API Bool pgcScreenInitFinish(ScreenPtr pScreen);
 DDX_KIT_API Bool pgcCreateScreenResources(ScreenPtr pScreen);
@@ -329,6 +386,30 @@ DDX_KIT_API void emulCopyArea(DrawablePtr src, DrawablePtr dst, GCPtr gc, int nb
                               uint32_t planemask);
 DDX_KIT_API void dfbDrawSolidBox(DrawablePtr dst, int nbox, BoxPtr boxes, int alu,
                                  uint32_t planemask, uint32_t pixel);
+DDX_KIT_API void emulCopyPlane(DrawablePtr src, DrawablePtr dst, GCPtr gc, int nbox,
+                               DDXPointPtr srcPoints, BoxPtr dstBoxes, int alu, uint32_t planemask,
+                               uint32_t bitPlane);
+DDX_KIT_API void dfbWriteImage(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask,
+                               const uint8_t *image, int stride, DDXPointPtr imagePoints);
+DDX_KIT_API void dfbReadImage(DrawablePtr src, int x, int y, int w, int h, uint8_t *image, int stride);
+DDX_KIT_API void emulWriteBitmap(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask,
+                                 uint32_t fg, uint32_t bg, Bool opaque, ddxBitmapPtr bitmap,
+                                 DDXPointPtr bitmapPoints);
+DDX_KIT_API void emulReadBitmap(DrawablePtr src, int x, int y, int w, int h, uint32_t plane,
+                                uint8_t *bits, int stride);
+DDX_KIT_API void emulDrawStippledBox(DrawablePtr dst, int nbox, BoxPtr boxes, int alu,
+                                     uint32_t planemask, uint32_t fg, uint32_t bg, Bool opaque,
+                                     ddxBitmapPtr stipple, int xorg, int yorg);
+DDX_KIT_API void emulDrawTiledBox(DrawablePtr dst, int nbox, BoxPtr boxes, int alu,
+                                  uint32_t planemask, DrawablePtr tile, int xorg, int yorg);
+DDX_KIT_API void emulDrawSolidLine(DrawablePtr dst, RegionPtr clip, int alu, uint32_t planemask,
+                                   uint32_t pixel, int x1, int y1, int x2, int y2);
+DDX_KIT_API void emulDrawDashedLine(DrawablePtr dst, RegionPtr clip, int alu, uint32_t planemask,
+                                    uint32_t fg, uint32_t bg, Bool doubleDash,
+                                    const uint8_t *dashes, int numDashes, int dashOffset, int x1,
+                                    int y1, int x2, int y2);
+DDX_KIT_API void emulDrawPoint(DrawablePtr dst, RegionPtr clip, int alu, uint32_t planemask,
+                               uint32_t pixel, int n, DDXPointPtr points);
 DDX_KIT_API void emulFillBox(DrawablePtr dst, GCPtr gc, int nbox, BoxPtr boxes);
 DDX_KIT_API void emulFillSpan(DrawablePtr dst, GCPtr gc, int n, DDXPointPtr points, int *widths);
 /* Glyphs at the drawable-relative origin (x, y), clipped by the GC's composite clip. */
@@ -336,6 +417,44 @@ DDX_KIT_API void miPolyGlyphBlt(DrawablePtr dst, GCPtr gc, int x, int y, unsigne
                                 CharInfoPtr *glyphs, void *glyphBase);
 DDX_KIT_API void miImageGlyphBlt(DrawablePtr dst, GCPtr gc, int x, int y, unsigned int n,
                                  CharInfoPtr *glyphs, void *glyphBase);
+/* The kit's GC operations (drawable-relative coordinates, the GC's composite
+ * clip in screen coordinates, solid fills in the GC's foreground). Arcs,
+ * polygons and wide lines are not drawn by this kit: those operations report
+ * the request through ErrorF and draw nothing. */
+DDX_KIT_API void pgcFillSpans(DrawablePtr, GCPtr, int n, DDXPointPtr, int *widths, int sorted);
+DDX_KIT_API void pgcSetSpans(DrawablePtr, GCPtr, char *src, DDXPointPtr, int *widths, int n, int sorted);
+DDX_KIT_API void pgcPutImage(DrawablePtr, GCPtr, int depth, int x, int y, int w, int h, int leftPad,
+                             int format, char *bits);
+DDX_KIT_API RegionPtr pgcCopyArea(DrawablePtr src, DrawablePtr dst, GCPtr, int srcx, int srcy, int w,
+                                  int h, int dstx, int dsty);
+DDX_KIT_API RegionPtr pgcCopyPlane(DrawablePtr src, DrawablePtr dst, GCPtr, int srcx, int srcy, int w,
+                                   int h, int dstx, int dsty, unsigned long plane);
+DDX_KIT_API void pgcPolyPoint(DrawablePtr, GCPtr, int mode, int n, DDXPointPtr);
+DDX_KIT_API void miZeroLine(DrawablePtr, GCPtr, int mode, int n, DDXPointPtr);
+DDX_KIT_API void pgcLine(DrawablePtr, GCPtr, int mode, int n, DDXPointPtr);
+DDX_KIT_API void miZeroDashLine(DrawablePtr, GCPtr, int mode, int n, DDXPointPtr);
+DDX_KIT_API void pgcLineDash(DrawablePtr, GCPtr, int mode, int n, DDXPointPtr);
+DDX_KIT_API void miWideLine(DrawablePtr, GCPtr, int mode, int n, DDXPointPtr);
+DDX_KIT_API void miWideDash(DrawablePtr, GCPtr, int mode, int n, DDXPointPtr);
+DDX_KIT_API void miPolySegment(DrawablePtr, GCPtr, int n, xSegment *segs);
+DDX_KIT_API void pgcSegment(DrawablePtr, GCPtr, int n, xSegment *segs);
+DDX_KIT_API void pgcSegmentDash(DrawablePtr, GCPtr, int n, xSegment *segs);
+DDX_KIT_API void miPolyRectangle(DrawablePtr, GCPtr, int n, xRectangle *rects);
+DDX_KIT_API void miPolyArc(DrawablePtr, GCPtr, int n, xArc *arcs);
+DDX_KIT_API void miZeroPolyArc(DrawablePtr, GCPtr, int n, xArc *arcs);
+DDX_KIT_API void miFillPolygon(DrawablePtr, GCPtr, int shape, int mode, int n, DDXPointPtr);
+DDX_KIT_API void pgcPolyFillRect(DrawablePtr, GCPtr, int n, xRectangle *rects);
+DDX_KIT_API void miPolyFillArc(DrawablePtr, GCPtr, int n, xArc *arcs);
+DDX_KIT_API int miPolyText8(DrawablePtr, GCPtr, int x, int y, int n, char *chars);
+DDX_KIT_API int miPolyText16(DrawablePtr, GCPtr, int x, int y, int n, uint16_t *chars);
+DDX_KIT_API void miImageText8(DrawablePtr, GCPtr, int x, int y, int n, char *chars);
+DDX_KIT_API void miImageText16(DrawablePtr, GCPtr, int x, int y, int n, uint16_t *chars);
+DDX_KIT_API void pgcImageGlyphBlt(DrawablePtr, GCPtr, int x, int y, unsigned int n, CharInfoPtr *glyphs,
+                                  void *glyphBase);
+DDX_KIT_API void pgcPolyGlyphBlt(DrawablePtr, GCPtr, int x, int y, unsigned int n, CharInfoPtr *glyphs,
+                                 void *glyphBase);
+DDX_KIT_API void pgcPushPixels(GCPtr, ddxBitmapPtr bitmap, DrawablePtr, int w, int h, int x, int y);
+
 DDX_KIT_API void QueryGlyphExtents(FontPtr font, CharInfoPtr *glyphs, unsigned long count,
                                    ExtentInfoRec *info);
 

@@ -1,0 +1,53 @@
+// A small pixmap of 8- or 32-bit pixels for the tests of the software drawing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "ddxkit.h"
+
+namespace {
+
+struct Pixmap {
+    Pixmap(int width, int height, int bitsPerPixel, uint32_t fill = 0)
+        : memory(static_cast<size_t>(width * height * bitsPerPixel / 8))
+    {
+        drawable.type = DRAWABLE_PIXMAP;
+        drawable.depth = static_cast<uint8_t>(bitsPerPixel == 32 ? 24 : 8);
+        drawable.bitsPerPixel = static_cast<uint8_t>(bitsPerPixel);
+        drawable.width = static_cast<uint16_t>(width);
+        drawable.height = static_cast<uint16_t>(height);
+        drawable.bits = memory.data();
+        drawable.bytesPerLine = width * bitsPerPixel / 8;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) set(x, y, fill);
+    }
+    Pixmap(const Pixmap &other) : memory(other.memory), drawable(other.drawable) { drawable.bits = memory.data(); }
+
+    // The pixels as text, one string a row: '.' for `background`, '#' for any other value.
+    std::vector<std::string> picture(uint32_t background) const
+    {
+        std::vector<std::string> rows;
+        for (int y = 0; y < drawable.height; ++y) {
+            std::string row;
+            for (int x = 0; x < drawable.width; ++x) row += at(x, y) == background ? '.' : '#';
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    uint32_t at(int x, int y) const
+    {
+        const uint8_t *p = memory.data() + y * drawable.bytesPerLine + x * drawable.bitsPerPixel / 8;
+        return drawable.bitsPerPixel == 8 ? *p : p[0] | p[1] << 8 | p[2] << 16 | uint32_t(p[3]) << 24;
+    }
+    void set(int x, int y, uint32_t v)
+    {
+        uint8_t *p = memory.data() + y * drawable.bytesPerLine + x * drawable.bitsPerPixel / 8;
+        for (int i = 0; i < drawable.bitsPerPixel / 8; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    std::vector<uint8_t> memory;
+    DrawableRec drawable{};
+};
+
+} // namespace
