@@ -138,7 +138,8 @@ TEST(Unconfigure, MalformedFileIsReportedAndKeptAsTheBackup)
     Workstation station;
     const std::string broken = stored({{"res = \"1024x768\"", "res = 1024x768"}});
     RunResult r = station.run({"-u"}, broken);
-    const std::string line = std::to_string(std::count(broken.begin(), broken.begin() + broken.find("res = "), '\n') + 1);
+    const std::string line =
+        std::to_string(std::count(broken.begin(), broken.begin() + broken.find("res = "), '\n') + 1);
     EXPECT_NE(r.err.find(station.box.path(kStored) + ":" + line + ": value of res: expected a double-quoted string"),
               std::string::npos)
         << r.err;

@@ -173,9 +173,10 @@ void LoadDeviceLists(void)
         targetList = entries;
         std::stable_sort(order.begin(), order.end(), [](int i, int j) { return compareCombies(i, j) < 0; });
 
+        size_t slots = order.empty() ? 1 : order.size();
         DevList[c] = static_cast<DeviceListEntry **>(xmalloc(sizeof(DeviceListEntry *)));
-        *DevList[c] = static_cast<DeviceListEntry *>(xmalloc(sizeof(DeviceListEntry) * (order.empty() ? 1 : order.size())));
-        auto *sorted = static_cast<DeviceRecord *>(xmalloc(sizeof(DeviceRecord) * (order.empty() ? 1 : order.size())));
+        *DevList[c] = static_cast<DeviceListEntry *>(xmalloc(sizeof(DeviceListEntry) * slots));
+        auto *sorted = static_cast<DeviceRecord *>(xmalloc(sizeof(DeviceRecord) * slots));
         for (size_t k = 0; k < order.size(); ++k) {
             (*DevList[c])[k] = entries[order[k]];
             sorted[k] = records[order[k]];

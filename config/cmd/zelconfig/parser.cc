@@ -69,10 +69,12 @@ void store_instance(const char *className, const char *instanceName, const AttrP
 }
 
 // Creates the empty marker of a final check on a read-only root. The file
-// lies below /tmp: a planted link, hard link or foreign file is left alone.
+// lies below /tmp: a planted link, hard link, FIFO or foreign file is left
+// alone (O_NONBLOCK: opening a FIFO without reader fails instead of waiting).
 void mark_no_gui()
 {
-    int fd = open(zel::root_path(kNoGuiMarker).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    int fd = open(zel::root_path(kNoGuiMarker).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
+                  0644);
     if (fd < 0)
         return;
     struct stat st;

@@ -245,7 +245,7 @@ TEST_F(Store, FinalCheckFindsUnknownPointerOrScreens)
     }
 }
 
-TEST_F(Store, NoGuiMarkerOnAReadOnlyRootNeverFollowsAPlantedLink)
+TEST_F(Store, NoGuiMarkerOnAReadOnlyRootLeavesPlantedFilesAlone)
 {
     // A directory where the root's write test creates its file: the root
     // counts as not writable.
@@ -258,6 +258,10 @@ TEST_F(Store, NoGuiMarkerOnAReadOnlyRootNeverFollowsAPlantedLink)
     ASSERT_EQ(symlink(root.path("/victim").c_str(), root.path("/tmp/root/var/tmp/zelconfig.nogui").c_str()), 0);
     EXPECT_EQ(CheckVLconfigforUnknowns(), 1);
     EXPECT_EQ(root.read("/victim"), "precious\n");
+
+    root.remove("/tmp/root/var/tmp/zelconfig.nogui");
+    ASSERT_EQ(mkfifo(root.path("/tmp/root/var/tmp/zelconfig.nogui").c_str(), 0600), 0);
+    EXPECT_EQ(CheckVLconfigforUnknowns(), 1) << "a FIFO without reader does not hold the check up";
 
     root.remove("/tmp/root/var/tmp/zelconfig.nogui");
     EXPECT_EQ(CheckVLconfigforUnknowns(), 1);

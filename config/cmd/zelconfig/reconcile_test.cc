@@ -86,6 +86,7 @@ struct Case {
     const char *display_model, *pointer_model, *monitor_model;
     const char *display_checksum;    // pair 3 of the display record, "" none
     const char *error = "";          // part of standard error
+    bool first_reboot = false;       // "/etc/.UNCONFIGURED" exists
 };
 
 TEST(Reconcile, DecidesFromProbeStoredFileAndDatabase)
@@ -115,8 +116,9 @@ TEST(Reconcile, DecidesFromProbeStoredFileAndDatabase)
         {"other card, same checksum: the stored one stays", sample(),
          probe_with(display("GeForce3 (64MB)", "nvidia/geforce3.xqa", "10de0110")), false, false, 0, true, 1, 0, gf2,
          ps2, crt, "10de0110"},
-        {"stored device not in the database", stored({{"AdapterModel = \"GeForce2 MX (32MB)\"", "AdapterModel = \"Imaginary\""}}),
-         probe_with(), false, false, 0, false, 0, 257, "Imaginary", ps2, crt, "10de0110"},
+        {"stored device not in the database",
+         stored({{"AdapterModel = \"GeForce2 MX (32MB)\"", "AdapterModel = \"Imaginary\""}}), probe_with(), false,
+         false, 0, false, 0, 257, "Imaginary", ps2, crt, "10de0110"},
         {"no probe", sample(), {}, false, false, 0, true, 1, 0, gf2, ps2, crt, ""},
         {"probe without checksums", sample(),
          {display(gf2, "nvidia/geforce2mx.xqa", ""),
@@ -138,6 +140,13 @@ TEST(Reconcile, DecidesFromProbeStoredFileAndDatabase)
         {"boot check, unchanged", sample(), probe_with(), true, false, 0, true, 0, 0, gf2, ps2, crt, "10de0110"},
         {"boot check, changed checksum", sample(), probe_with(display(gf2, "nvidia/geforce2mx.xqa", "10de0111")),
          true, false, 0, false, 0, 1, gf2, ps2, crt, "10de0111"},
+        // Before the boot check loads the lists, only an "Unknown" device counts as undefined.
+        {"boot check, stored device unknown",
+         stored({{"AdapterModel = \"GeForce2 MX (32MB)\"", "AdapterModel = \"Unknown\""}}), probe_with(), true,
+         false, 0, false, 0, 257, "Unknown", ps2, crt, "10de0110"},
+        {"boot check, unknown device at the first reboot after unconfiguring",
+         stored({{"AdapterModel = \"GeForce2 MX (32MB)\"", "AdapterModel = \"Unknown\""}}), probe_with(), true,
+         false, 0, true, -257, 257, "Unknown", ps2, crt, "10de0110", "", true},
         {"boot check, another card selected once the lists are loaded", sample(),
          probe_with(display("GeForce3 (64MB)", "nvidia/geforce3.xqa", "10de0200")), true, false, 0, false, 0, 1,
          "GeForce3 (64MB)", ps2, crt, "10de0200"},
@@ -148,6 +157,10 @@ TEST(Reconcile, DecidesFromProbeStoredFileAndDatabase)
         ConfigRoot::reset();
         root.stored(c.stored);
         root.probe(c.probe);
+        if (c.first_reboot)
+            root.write("/etc/.UNCONFIGURED", "");
+        else
+            root.remove("/etc/.UNCONFIGURED");
         test_only_mode = c.test_mode;
         no_arg_mode = c.no_arg;
         wasTestedOK = c.tested_before;
