@@ -188,10 +188,12 @@ protected:
         for (const char *command : {"/usr/sbin/eeprom", "/usr/lib/set_keyboard_layout", "/usr/bin/loadkeys"})
             box.install_command(command);
     }
-    std::unique_ptr<PtyScreen> start(const std::vector<std::string> &args, int rows = 24)
+    std::unique_ptr<PtyScreen> start(const std::vector<std::string> &args, int rows = 24,
+                                     const std::string &term = "xterm-256color")
     {
         PtyOptions options;
         options.rows = rows;
+        options.term = term;
         options.env = box.env();
         options.env.push_back("ZELCONFIG_DISPLAY=" + display.number());
         return std::make_unique<PtyScreen>(box.path(kProgram), args, options);
@@ -365,6 +367,18 @@ TEST_F(ReplacedCard, BootCheckShowsTheMismatchScreen)
             EXPECT_TRUE(unchanged());
         }
     }
+}
+
+// On a monochrome terminal, Esc then 5 stands in for F5: the warning is
+// suppressed.
+TEST_F(ReplacedCard, EscapeDigitStandsInForAFunctionKey)
+{
+    auto screen = start({"-t"}, 40, "vt100");
+    ASSERT_TRUE(screen->wait_for_input());
+    EXPECT_EQ(screen->row_text(39), "    F2_Continue    F3_Bypass    F5_Bypass&Suppress    F6_Help");
+    screen->send("\x1b" "5");
+    EXPECT_EQ(screen->wait_exit().code, 0) << screen->text();
+    EXPECT_TRUE(has(box.read_file(kVLconfig), "TestedByUser = \"2\""));
 }
 
 // A trial whose server dies at once counts as failed: the confirmation
