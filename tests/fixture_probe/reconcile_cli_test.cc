@@ -162,4 +162,15 @@ TEST(Modules, MissingModuleIsNamedOnceAndEndsWith255)
     }
 }
 
+TEST(Modules, DevcatalogWithoutItsEntryPointsIsRefusedWith255)
+{
+    Workstation station;
+    station.box.write_file(kCatalogModule, file_content(ZEL_FIXTURE_PROBE_MODULE), 0755);
+    RunResult r = station.run({"-c"}, stored());
+    ASSERT_TRUE(r.exit.exited) << r.err;
+    EXPECT_EQ(r.exit.code, 255);
+    EXPECT_EQ(r.err, "Error opening: " + station.box.path(kCatalogModule) +
+                         "  --  the module lacks the entry point CDModuleGetSupportedDevices\n");
+}
+
 } // namespace

@@ -211,10 +211,10 @@ void select_waiting_devices()
             continue;
         if (i < -1)
             i = -(i + 2);
-        const DeviceRecord &record = AttrDevRec[c];
-        bool has_checksum = record.count > 3;
-        set_device(AttrDevRec[c], nullptr, nullptr, record.count > 2 ? record.attrs[2].name : devNameAttr[c], nullptr,
-                   has_checksum ? record.attrs[3].name : nullptr, has_checksum ? record.attrs[3].value : nullptr);
+        const DeviceRecord &probed = AttrDevRec[c];
+        bool has_checksum = probed.count > 3;
+        set_device(AttrDevRec[c], nullptr, nullptr, extraAttrDev[c], nullptr,
+                   has_checksum ? probed.attrs[3].name : nullptr, has_checksum ? probed.attrs[3].value : nullptr);
         DevRec[c].manufacturer = DevRec[c].model = unknown();
         SetSelectedDevice(c, i);
     }
