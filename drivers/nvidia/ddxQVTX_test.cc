@@ -163,6 +163,23 @@ TEST_F(LoadedDriver, MinimalKitScreenInitStandsInForNvScreenInitAndSetsTheMode)
     EXPECT_TRUE(kithost::bus().misuse().empty()) << kithost::bus().misuse().front();
 }
 
+TEST_F(LoadedDriver, ClosingTheScreenReturnsTheBoardToText)
+{
+    simhw::Board &board = kithost::plugBoard(2);
+    const uint8_t textPllSelect = board.crtc(0x1A);
+    const uint32_t textClock = board.reg(0x680508);
+    ASSERT_EQ(init(0), 1);
+    ASSERT_NE(board.reg(0x680508), textClock);
+    ScreenPtr screen = kithost::screen(0);
+    EXPECT_EQ(screen->CloseScreen(0, screen), 1);
+    EXPECT_EQ(kithost::steps(0).setText, 1);
+    EXPECT_EQ(board.reg(0x680508), textClock);
+    EXPECT_EQ(board.crtc(0x1A), textPllSelect);
+    EXPECT_EQ(board.misc(), 0x67);
+    EXPECT_FALSE(board.extendedUnlocked());
+    EXPECT_TRUE(board.misuse().empty()) << board.misuse().front();
+}
+
 TEST_F(LoadedDriver, ProbeSavesTheTextModeState)
 {
     simhw::BoardConfig config;

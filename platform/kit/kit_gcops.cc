@@ -111,22 +111,19 @@ std::vector<CharInfoPtr> glyphsOf(FontPtr font, int n, const Code *codes)
     return glyphs;
 }
 
+using GlyphBlt = void (*)(DrawablePtr, GCPtr, int, int, unsigned int, CharInfoPtr *, void *);
+
+// Draws the codes' glyphs through the GC's glyph operation (or the kit's);
+// returns the x after the last glyph.
 template <typename Code>
-int polyText(DrawablePtr dst, GCPtr gc, int x, int y, int n, const Code *codes)
+int drawText(DrawablePtr dst, GCPtr gc, int x, int y, int n, const Code *codes, bool image)
 {
     std::vector<CharInfoPtr> glyphs = glyphsOf(gc->font, n, codes);
-    auto draw = gc->ops && gc->ops->PolyGlyphBlt ? gc->ops->PolyGlyphBlt : miPolyGlyphBlt;
+    GlyphBlt own = gc->ops ? (image ? gc->ops->ImageGlyphBlt : gc->ops->PolyGlyphBlt) : nullptr;
+    GlyphBlt draw = own ? own : image ? miImageGlyphBlt : miPolyGlyphBlt;
     draw(dst, gc, x, y, static_cast<unsigned>(glyphs.size()), glyphs.data(), nullptr);
     for (CharInfoPtr glyph : glyphs) x += glyph->metrics.characterWidth;
     return x;
-}
-
-template <typename Code>
-void imageText(DrawablePtr dst, GCPtr gc, int x, int y, int n, const Code *codes)
-{
-    std::vector<CharInfoPtr> glyphs = glyphsOf(gc->font, n, codes);
-    auto draw = gc->ops && gc->ops->ImageGlyphBlt ? gc->ops->ImageGlyphBlt : miImageGlyphBlt;
-    draw(dst, gc, x, y, static_cast<unsigned>(glyphs.size()), glyphs.data(), nullptr);
 }
 
 uint32_t glyphWidth(const CharInfoRec &glyph)
@@ -308,10 +305,10 @@ void pgcPolyFillRect(DrawablePtr dst, GCPtr gc, int n, xRectangle *rects)
     for (int i = 0; i < n; ++i) fillClipped(dst, gc, boxAt(rects[i].x + o.x, rects[i].y + o.y, rects[i].width, rects[i].height));
 }
 
-int miPolyText8(DrawablePtr dst, GCPtr gc, int x, int y, int n, char *chars) { return polyText(dst, gc, x, y, n, chars); }
-int miPolyText16(DrawablePtr dst, GCPtr gc, int x, int y, int n, uint16_t *chars) { return polyText(dst, gc, x, y, n, chars); }
-void miImageText8(DrawablePtr dst, GCPtr gc, int x, int y, int n, char *chars) { imageText(dst, gc, x, y, n, chars); }
-void miImageText16(DrawablePtr dst, GCPtr gc, int x, int y, int n, uint16_t *chars) { imageText(dst, gc, x, y, n, chars); }
+int miPolyText8(DrawablePtr dst, GCPtr gc, int x, int y, int n, char *chars) { return drawText(dst, gc, x, y, n, chars, false); }
+int miPolyText16(DrawablePtr dst, GCPtr gc, int x, int y, int n, uint16_t *chars) { return drawText(dst, gc, x, y, n, chars, false); }
+void miImageText8(DrawablePtr dst, GCPtr gc, int x, int y, int n, char *chars) { drawText(dst, gc, x, y, n, chars, true); }
+void miImageText16(DrawablePtr dst, GCPtr gc, int x, int y, int n, uint16_t *chars) { drawText(dst, gc, x, y, n, chars, true); }
 
 void miPolyGlyphBlt(DrawablePtr dst, GCPtr gc, int x, int y, unsigned int n, CharInfoPtr *glyphs, void *)
 {
