@@ -25,32 +25,32 @@ constexpr uint32_t kDecodeIoAndMemory = 0x3;
 constexpr uint32_t kMaxVClockKHz = 350000;
 constexpr uint8_t kUnlockKey = 0x57;
 
-struct WindowSpec {
+struct WindowLayout {
     NvWindow NvHwRec::*window;
     uint32_t offset, size;
 };
 // Windows the probe maps; PRAMIN and crtcRegs are mapped by the family set-up.
-constexpr WindowSpec kProbeWindows[] = {
+constexpr WindowLayout kProbeWindows[] = {
     {&NvHwRec::ramdacRegs, 0x680000, 0x1000}, {&NvHwRec::fbRegs, 0x100000, 0x1000},
     {&NvHwRec::PFIFO, 0x2000, 0x2000},        {&NvHwRec::PGRAPH, 0x400000, 0x2000},
     {&NvHwRec::strapRegs, 0x101000, 0x1000},  {&NvHwRec::PTIMER, 0x9000, 0x1000},
     {&NvHwRec::PMC, 0x0, 0x9000},             {&NvHwRec::FIFO, 0x800000, 0x10000},
 };
-constexpr WindowSpec kFamilyWindows[] = {
+constexpr WindowLayout kFamilyWindows[] = {
     {&NvHwRec::PRAMIN, 0x710000, 0x10000}, {&NvHwRec::crtcRegs, 0x600000, 0x1000},
 };
 
-void mapWindow(NvHwRec *hw, const WindowSpec &spec, uint32_t bar0)
+void mapWindow(NvHwRec *hw, const WindowLayout &layout, uint32_t bar0)
 {
     void *address = nullptr;
-    hw->*spec.window = OSsvc(OSSVC_MAP_PHYSICAL, &address, bar0 + spec.offset, spec.size)
+    hw->*layout.window = OSsvc(OSSVC_MAP_PHYSICAL, &address, bar0 + layout.offset, layout.size)
                            ? static_cast<NvWindow>(address) : nullptr;
 }
 
 void familySetup(NvHwRec *hw, uint32_t bar0, int32_t arch)
 {
     hw->arch = arch;
-    for (const WindowSpec &spec : kFamilyWindows) mapWindow(hw, spec, bar0);
+    for (const WindowLayout &layout : kFamilyWindows) mapWindow(hw, layout, bar0);
 }
 
 using SetupProc = void (*)(NvHwRec *, uint32_t);
@@ -72,10 +72,10 @@ int chipIndexOf(uint32_t deviceId)
 
 bool allWindowsMapped(const NvHwRec *hw)
 {
-    for (const WindowSpec &spec : kProbeWindows)
-        if (!(hw->*spec.window)) return false;
-    for (const WindowSpec &spec : kFamilyWindows)
-        if (!(hw->*spec.window)) return false;
+    for (const WindowLayout &layout : kProbeWindows)
+        if (!(hw->*layout.window)) return false;
+    for (const WindowLayout &layout : kFamilyWindows)
+        if (!(hw->*layout.window)) return false;
     return true;
 }
 
@@ -200,7 +200,7 @@ int nvidiaProbe(ddxScreenInfoPtr info, uint32_t version)
     auto *hw = static_cast<NvHwRec *>(Xcalloc(sizeof(NvHwRec)));
     if (!hw) return 0;
     info->hwRec = hw;
-    for (const WindowSpec &spec : kProbeWindows) mapWindow(hw, spec, bar0);
+    for (const WindowLayout &layout : kProbeWindows) mapWindow(hw, layout, bar0);
     PCIRegisterInstance(info, handle);
     info->fbPhysBase = bar1;
 

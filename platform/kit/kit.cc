@@ -30,6 +30,7 @@ struct KitState {
     ddxScreenInfoRec infos[MAXSCREENS];
     kithost::ScreenConfig screenConfigs[MAXSCREENS];
     kithost::ScreenSteps steps[MAXSCREENS];
+    pgcSpriteFuncPtr sprites[MAXSCREENS] = {};
     int nextPrivate = 0;
     std::vector<std::string> errors;
     std::vector<std::vector<uint8_t>> formats;
@@ -142,6 +143,7 @@ ScreenPtr screen(int scrnNum) { return &kit().screens[scrnNum]; }
 const std::vector<std::string> &errorLog() { return kit().errors; }
 const std::vector<std::vector<uint8_t>> &pixmapFormats() { return kit().formats; }
 const ScreenSteps &steps(int scrnNum) { return kit().steps[scrnNum]; }
+pgcSpriteFuncPtr spriteFuncs(int scrnNum) { return kit().sprites[scrnNum]; }
 
 } // namespace kithost
 
@@ -347,10 +349,13 @@ Bool memScreenInitSetup(ScreenPtr pScreen)
     return 1;
 }
 
-// The screen is ready: switch the board to its mode and show the top left.
+// The screen is ready: its hardware cursor is set up (a screen whose cursor
+// initialisation fails keeps none), and the board switches to its mode.
 Bool pgcScreenInitFinish(ScreenPtr pScreen)
 {
     ++kit().steps[screenNumberOf(pScreen)].screenInitFinish;
+    ddxScreenInfoPtr info = ddxInfoOfScreen(pScreen);
+    if (info->cursorInit && !info->cursorInit(pScreen)) ErrorF("screen %d: no hardware cursor\n", screenNumberOf(pScreen));
     ddxAcquireDisplay(pScreen);
     return 1;
 }
@@ -388,9 +393,11 @@ void pgcScreenRestore(ScreenPtr) {}
 void pgcDCInitialize(ScreenPtr) {}
 void NoopDDA(ScreenPtr, int, void *) {}
 
+// The sprite layer keeps the driver's operations; the host moves and sets the pointer through them.
 Bool pgcCursorInitialize(ScreenPtr pScreen, pgcSpriteFuncPtr funcs)
 {
     ++kit().steps[screenNumberOf(pScreen)].cursorInitialize;
+    kit().sprites[screenNumberOf(pScreen)] = funcs;
     return funcs != nullptr;
 }
 

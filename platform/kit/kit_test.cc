@@ -102,6 +102,22 @@ TEST_F(Kit, MinimalScreenInitLaysOutTheFrameBuffer)
     EXPECT_EQ(kitMinimalScreenInit(0, kithost::screen(0), 0, nullptr), 0);
 }
 
+Bool noCursor(ScreenPtr) { return 0; }
+Bool realize(ScreenPtr, CursorPtr) { return 1; }
+
+TEST_F(Kit, ScreenInitFinishSetsUpTheCursorAndKeepsTheSpriteOperations)
+{
+    kithost::plugBoard(2);
+    ddxScreenInfoPtr info = ddxInfo[0];
+    info->cursorInit = noCursor;
+    ASSERT_EQ(pgcScreenInitFinish(kithost::screen(0)), 1);
+    EXPECT_EQ(kithost::errorLog(), std::vector<std::string>{"screen 0: no hardware cursor\n"});
+    pgcSpriteFuncRec funcs{realize, nullptr, nullptr, nullptr, nullptr};
+    EXPECT_EQ(pgcCursorInitialize(kithost::screen(0), &funcs), 1);
+    EXPECT_EQ(kithost::spriteFuncs(0), &funcs);
+    EXPECT_EQ(kithost::steps(0).cursorInitialize, 1);
+}
+
 TEST_F(Kit, CreateOpsMakesAPatchableCopy)
 {
     GCOps shared{};

@@ -56,5 +56,7 @@ struct ScreenSteps {
     int cursorInitialize = 0;
 };
 const ScreenSteps &steps(int scrnNum);
+// The sprite operations a driver handed to pgcCursorInitialize, or NULL.
+pgcSpriteFuncPtr spriteFuncs(int scrnNum);
 
 } // namespace kithost
