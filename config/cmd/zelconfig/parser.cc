@@ -46,11 +46,23 @@ bool open_library()
     return true;
 }
 
-void remove_all_instances(const char *className)
+// An "XINPUT" instance without "buttons" is an input device other than the
+// pointer (a tablet, say): no mapping record stands for it.
+bool unmanaged(const char *className, const char *instanceName)
+{
+    if (!records::same_text(className, classDevNames[REC_XINPUT]))
+        return false;
+    bool pointer = VLconfigGetAttribute(className, instanceName, "buttons") != nullptr;
+    VLconfigFreeAttribute("buttons");
+    return !pointer;
+}
+
+void remove_instances(const char *className, bool keep_unmanaged)
 {
     char **names = VLconfigGetClassNames(className);
     for (char **name = names; name && *name && **name; ++name)
-        VLconfigRemoveInstance(className, *name);
+        if (!(keep_unmanaged && unmanaged(className, *name)))
+            VLconfigRemoveInstance(className, *name);
     VLconfigFreeClassNames(names);
 }
 
@@ -151,9 +163,11 @@ int ReadVLconfigFile(void)
 
 void SaveConfiguration(ConfigInstance *instances, int n)
 {
+    // A save keeps the input devices no mapping record stands for; emptying
+    // the configuration (no records) removes them too.
     for (const char *className : classDevNames)
-        remove_all_instances(className);
-    remove_all_instances(kTestClass);
+        remove_instances(className, instances != nullptr);
+    remove_instances(kTestClass, false);
     if (!instances)
         return;
     if (suppress)

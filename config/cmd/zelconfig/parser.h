@@ -26,7 +26,9 @@ void GetTested(const char *className, char **names, const char *attribute);
 int Count(char **array);
 
 // Replaces the device classes and the test record in the library by the n
-// records (null: only removes). Nothing reaches the disk before the commit.
+// records (null: only removes). "XINPUT" instances other than the pointer
+// (without "buttons") stay, unless nothing is saved. Nothing reaches the
+// disk before the commit.
 void SaveConfiguration(ConfigInstance *instances, int n);
 // Writes the library's configuration into the file, the previous one kept
 // as "VLconfig.BAK" (none through a symbolic link, whose target is

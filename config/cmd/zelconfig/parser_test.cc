@@ -132,6 +132,25 @@ TEST_F(Store, SavingNothingEmptiesTheDeviceClassesAndTheTestMark)
     EXPECT_EQ(root.read(kStoredFile), "# kept at the top\n[LOCAL \"site\"]\nnote = \"not zelconfig's\"\n");
 }
 
+TEST_F(Store, SaveKeepsInputDevicesOtherThanThePointer)
+{
+    root.stored(std::string(kStored) + "\n[XINPUT \"tablet\"]\ndev = \"/dev/tablet\"\n");
+    ASSERT_EQ(ReadVLconfigFile(), 0);
+    static char cls[] = "XINPUT", name[] = "name", mouse[] = "mouse2", buttons[] = "buttons", three[] = "3";
+    AttrPair pairs[] = {{name, mouse}, {buttons, three}};
+    ConfigInstance pointer = {cls, pairs, 2};
+    SaveConfiguration(&pointer, 1);
+    ASSERT_EQ(CommitConfigFile(), 0);
+    std::string written = root.read(kStoredFile);
+    EXPECT_NE(written.find("[XINPUT \"tablet\"]\ndev = \"/dev/tablet\"\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("[XINPUT \"mouse2\"]"), std::string::npos) << written;
+    EXPECT_EQ(written.find("[XINPUT \"mouse\"]"), std::string::npos) << "the replaced pointer goes";
+
+    SaveConfiguration(nullptr, 0);
+    ASSERT_EQ(CommitConfigFile(), 0);
+    EXPECT_EQ(root.read(kStoredFile).find("XINPUT"), std::string::npos) << "unconfiguring removes every input";
+}
+
 TEST_F(Store, SuppressedWarningWithoutFileWritesOnlyTheTestMark)
 {
     root.stored("");

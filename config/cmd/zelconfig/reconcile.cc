@@ -338,9 +338,12 @@ void CreateMappingRecords(void)
     attrMapping = static_cast<ConfigInstance *>(xmalloc(sizeof(ConfigInstance) * NUM_RECORD_TYPES));
     std::memset(attrMapping, 0, sizeof(ConfigInstance) * NUM_RECORD_TYPES);
     for (int i = 0; i < VLConfigRec_cnt; ++i) {
+        // An instance of no type (an "XINPUT" that is not the pointer) has no
+        // mapping slot: taking the display's would lose "XDISPLAY" from the
+        // written file. The store keeps such instances as they are.
         int t = GetRecordType(&VLConfigRec[i]);
         if (t < 0)
-            t = REC_XDISPLAY;
+            continue;
         beforeEx[t] = VLConfigRec[i].count;
         FreeMappingRec(&attrMapping[t]);
         CopyMappingRecExMan(&attrMapping[t], &VLConfigRec[i]);

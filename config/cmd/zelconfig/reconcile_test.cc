@@ -213,4 +213,20 @@ TEST(Reconcile, SelectingAnotherCardRenewsItsMappingRecords)
     EXPECT_STREQ(GetAttributeValue(&attrMappingVL[REC_XSCREEN], 1, "AdapterModel"), "GeForce2 MX (32MB)");
 }
 
+TEST(Reconcile, AnInputOtherThanThePointerTakesNoMappingSlot)
+{
+    if (!ConfigRoot::has_modules())
+        GTEST_SKIP() << "built without the test probe module";
+    KeptUntilExit kept;
+    ConfigRoot root;
+    root.stored(sample() + "\n[XINPUT \"tablet\"]\ndev = \"/dev/tablet\"\n");
+    root.probe(probe_with());
+    no_arg_mode = 1;
+    int result = 0;
+    ASSERT_FALSE(ReconcileConfiguration(&result));
+    EXPECT_STREQ(attrMapping[REC_XDISPLAY].className, "XDISPLAY");
+    EXPECT_STREQ(GetAttributeValue(&attrMapping[REC_XDISPLAY], 1, "listOfScreens"), "geforce2mx");
+    EXPECT_STREQ(GetAttributeValue(&attrMapping[REC_XINPUT], 1, "name"), "ps2mouse");
+}
+
 } // namespace
