@@ -213,7 +213,6 @@ const char *const kIntro = "zelconfig - Introduction";
 const char *const kConfirm = "zelconfig - View and Edit Window System Configuration";
 const char *const kVideo = "Video Device Selection";
 const char *const kMonitor = "Monitor Type Selection";
-const char *const kSize = "Screen Size Selection";
 const char *const kDepth = "Resolution/Colors Selection";
 const char *const kDesktop = "Virtual Screen Resolution Selection";
 const char *const kTest = "zelconfig Window System Configuration Test";
@@ -240,7 +239,23 @@ protected:
         on(*screen, kIntro, {kF2});
         return screen;
     }
-    bool unchanged() { return box.read_file(kVLconfig) == kStoredGeForce && !box.exists("/etc/velora/server/etc/VLconfig.BAK"); }
+    // From the confirmation screen: "No changes needed", then F4 on the test
+    // screen writes the new card without a test mark.
+    void bypass_the_test(PtyScreen &screen)
+    {
+        on(screen, kConfirm, {kF2});
+        EXPECT_EQ(screen.row_text(0), std::string("  ") + kTest);
+        screen.send(kF4);
+        EXPECT_EQ(screen.wait_exit().code, 0);
+        std::string written = box.read_file(kVLconfig);
+        EXPECT_TRUE(has(written, "AdapterModel = \"RIVA TNT2 (32MB)\"")) << written;
+        EXPECT_FALSE(has(written, "TESTEDOK")) << written;
+    }
+    // The stored file as it was, and no backup made.
+    bool unchanged()
+    {
+        return box.read_file(kVLconfig) == kStoredGeForce && !box.exists("/etc/velora/server/etc/VLconfig.BAK");
+    }
 };
 
 TEST_F(ReplacedCard, ChangedResolutionTestedByTheUserIsWritten)
@@ -323,13 +338,7 @@ TEST_F(ReplacedCard, LeavingWithoutSavingWritesNothing)
 TEST_F(ReplacedCard, BypassedTestWritesWithoutTestMark)
 {
     auto screen = to_confirmation();
-    on(*screen, kConfirm, {kF2});
-    EXPECT_EQ(screen->row_text(0), std::string("  ") + kTest);
-    screen->send(kF4);
-    EXPECT_EQ(screen->wait_exit().code, 0);
-    std::string written = box.read_file(kVLconfig);
-    EXPECT_TRUE(has(written, "AdapterModel = \"RIVA TNT2 (32MB)\"")) << written;
-    EXPECT_FALSE(has(written, "TESTEDOK")) << written;
+    bypass_the_test(*screen);
     EXPECT_EQ(box.commands().size(), 3u);
 }
 
@@ -392,13 +401,7 @@ TEST_F(ReplacedCard, FailedTrialReturnsToTheConfirmationScreen)
     on(*screen, kTest, {kF2});
     EXPECT_EQ(screen->row_text(0), std::string("  ") + kConfirm);
     EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce) << "the previous file is back after the trial";
-    on(*screen, kConfirm, {kF2});
-    EXPECT_EQ(screen->row_text(0), std::string("  ") + kTest);
-    screen->send(kF4);
-    EXPECT_EQ(screen->wait_exit().code, 0);
-    std::string written = box.read_file(kVLconfig);
-    EXPECT_TRUE(has(written, "AdapterModel = \"RIVA TNT2 (32MB)\"")) << written;
-    EXPECT_FALSE(has(written, "TESTEDOK")) << written;
+    bypass_the_test(*screen);
 }
 
 // Help opens from every kind of screen on the screen's own subject.

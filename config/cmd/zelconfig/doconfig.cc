@@ -118,6 +118,17 @@ struct Cycle {
     int exitMask = 0;
 };
 
+// The states 1 to 3: a category's pass, shown when its flag is set.
+struct CategoryPass {
+    int flag;
+    int (*run)(int navigation);
+};
+const CategoryPass kPasses[] = {
+    {CFG_DISPLAY, get_display_interactive},
+    {CFG_KEYBOARD, get_keyboard_interactive},
+    {CFG_POINTER, get_pointer_interactive},
+};
+
 // The screens until the user leaves the confirmation screen.
 void run_screens(Cycle &cycle, int flags)
 {
@@ -135,20 +146,14 @@ void run_screens(Cycle &cycle, int flags)
             cycle.state = CHOICE_NO_CHANGE;
             break;
         case CHOICE_DISPLAY:
-            if (flags & CFG_DISPLAY)
-                cycle.navigation = get_display_interactive(cycle.navigation);
-            cycle.state = CHOICE_NO_CHANGE;
-            break;
         case CHOICE_KEYBOARD:
-            if (flags & CFG_KEYBOARD)
-                cycle.navigation = get_keyboard_interactive(cycle.navigation);
+        case CHOICE_POINTER: {
+            const CategoryPass &pass = kPasses[cycle.state - CHOICE_DISPLAY];
+            if (flags & pass.flag)
+                cycle.navigation = pass.run(cycle.navigation);
             cycle.state = CHOICE_NO_CHANGE;
             break;
-        case CHOICE_POINTER:
-            if (flags & CFG_POINTER)
-                cycle.navigation = get_pointer_interactive(cycle.navigation);
-            cycle.state = CHOICE_NO_CHANGE;
-            break;
+        }
         default:
             cycle.loop = cycle.skip ? 0 : get_category(flags, cycle.navigation, &cycle.state);
             if (cycle.loop != 1) {
