@@ -1,12 +1,11 @@
 // What `zelconfig -c`, `-t` and `-u` decide on a sandbox root with the
 // shipped database, a stored VLconfig and the test probe module, through
 // the installed program.
+#include "sample_vlconfig.h"
 #include "zel_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -18,27 +17,9 @@ const char *const kProbeModule = "/usr/velora/platform/i386/config/modules/probe
 const char *const kCatalogModule = "/usr/velora/platform/i386/config/modules/config/devcatalog.so";
 const char *const kAllConfigured = "All devices are configured...\n";
 
-std::string file_content(const char *path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-// The sample configuration (the GeForce2 MX workstation, tested), with each
-// (from, to) replaced.
-std::string stored(std::vector<std::pair<std::string, std::string>> edits = {})
-{
-    std::string text = file_content(ZEL_VLCONFIG_SAMPLE);
-    for (const auto &[from, to] : edits) {
-        size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos)
-            text.replace(at, from.size(), to);
-    }
-    return text;
-}
+using zelsample::file_content;
+using zelsample::kNeverTested;
+using zelsample::stored;
 
 // The probe finds the sample's devices; the display's checksum is given.
 std::string probe_records(const std::string &display_checksum)
@@ -77,7 +58,7 @@ TEST(ConfigureCheck, EveryDeviceDefinedEndsWithTheTestState)
     };
     const Case cases[] = {
         {"tested and unchanged", stored(), "10de0110", 1},
-        {"never tested", stored({{"[TESTEDOK \"TestedOK\"]\nTestedByUser = \"1\"\n", ""}}), "10de0110", 128},
+        {"never tested", stored({kNeverTested}), "10de0110", 128},
         {"display checksum changed", stored(), "10de0111", 255},
     };
     for (const Case &c : cases) {

@@ -28,8 +28,6 @@ int bind_modules(std::string *error)
 // Each case has a root of its own: the loader keeps what it opened by path.
 TEST(Modules, BindsBothModulesOrSaysWhichDidNotOpen)
 {
-    if (!ConfigRoot::has_modules())
-        GTEST_SKIP() << "built without the test probe module";
     struct Case {
         std::vector<std::string> missing;
         const std::string *reported; // null: both bind
@@ -52,8 +50,6 @@ TEST(Modules, BindsBothModulesOrSaysWhichDidNotOpen)
 
 TEST(Modules, RefusesADevcatalogWithoutTheEntryPointsTheRunCalls)
 {
-    if (!ConfigRoot::has_modules())
-        GTEST_SKIP() << "built without the test probe module";
     ConfigRoot root;
     root.remove(kCatalog);
     std::filesystem::create_symlink(ZEL_FIXTURE_PROBE_MODULE, root.path(kCatalog));
@@ -63,14 +59,20 @@ TEST(Modules, RefusesADevcatalogWithoutTheEntryPointsTheRunCalls)
                          "  --  the module lacks the entry point CDModuleGetSupportedDevices\n");
 }
 
-TEST(Modules, ProbeRunsOnlyWhenReady)
-{
-    if (!ConfigRoot::has_modules())
-        GTEST_SKIP() << "built without the test probe module";
+// Both modules bound into the run's tables from a root of the test's own.
+class BoundModules : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string error;
+        ASSERT_EQ(bind_modules(&error), 0) << error;
+    }
     KeptUntilExit kept;
     ConfigRoot root;
-    std::string error;
-    ASSERT_EQ(bind_modules(&error), 0);
+};
+
+TEST_F(BoundModules, ProbeRunsOnlyWhenReady)
+{
     void **probe = ProbeModule;
 
     root.probe({"0\tboard\t-\tManufacturer=NVIDIA\tModel=X\tboard=x.xqa", "1\tmouse\t-\tManufacturer=Generic"});
@@ -115,14 +117,8 @@ TEST(Modules, ListEntriesAndTheirOrder)
     }
 }
 
-TEST(Modules, DeviceListsAreSortedWithTheirRecords)
+TEST_F(BoundModules, DeviceListsAreSortedWithTheirRecords)
 {
-    if (!ConfigRoot::has_modules())
-        GTEST_SKIP() << "built without the test probe module";
-    KeptUntilExit kept;
-    ConfigRoot root;
-    std::string error;
-    ASSERT_EQ(bind_modules(&error), 0);
     LoadDeviceLists();
     for (int c = 0; c < NUM_CATEGORIES; ++c) {
         SCOPED_TRACE(c);

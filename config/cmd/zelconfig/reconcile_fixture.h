@@ -2,7 +2,9 @@
 // temporary root (ZELCONFIG_ROOT while it lives) holding the test probe
 // module, the built devcatalog and the shipped database, into which each
 // case writes its stored VLconfig and its probe records. The working sets
-// are reset for each case.
+// are reset for each case. tests/fixture_probe gives zelconfig_tests the
+// paths (ZEL_FIXTURE_PROBE_MODULE, ZEL_DEVCATALOG_MODULE, ZEL_DEVDATA_SOURCE,
+// ZEL_VLCONFIG_SAMPLE).
 #pragma once
 
 #include "records.h"
@@ -52,11 +54,9 @@ public:
         root_ = pattern;
         setenv("ZELCONFIG_ROOT", root_.c_str(), 1);
         std::filesystem::create_directories(path("/etc/velora/server/etc"));
-#ifdef ZEL_FIXTURE_PROBE_MODULE
         link(ZEL_FIXTURE_PROBE_MODULE, std::string(kModules) + "/probe/devprober.so");
         link(ZEL_DEVCATALOG_MODULE, std::string(kModules) + "/config/devcatalog.so");
         link(ZEL_DEVDATA_SOURCE, "/usr/velora/etc/devdata");
-#endif
         reset();
     }
     ~ConfigRoot()
@@ -68,15 +68,6 @@ public:
     }
     ConfigRoot(const ConfigRoot &) = delete;
     ConfigRoot &operator=(const ConfigRoot &) = delete;
-
-    static bool has_modules()
-    {
-#ifdef ZEL_FIXTURE_PROBE_MODULE
-        return true;
-#else
-        return false;
-#endif
-    }
 
     std::string path(const std::string &fixed) const { return root_ + fixed; }
 

@@ -1,42 +1,22 @@
 #include "reconcile.h"
 
 #include "reconcile_fixture.h"
+#include "sample_vlconfig.h"
 
-#include <fstream>
 #include <optional>
-#include <sstream>
 
 namespace {
 
 using zelfixture::ConfigRoot;
 using zelfixture::KeptUntilExit;
 
+using zelsample::kNeverTested;
+using zelsample::stored;
+
 std::string sample()
 {
-#ifdef ZEL_VLCONFIG_SAMPLE
-    std::ifstream in(ZEL_VLCONFIG_SAMPLE);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-#else
-    return "";
-#endif
+    return stored();
 }
-
-// The sample configuration with each (from, to) replaced.
-std::string stored(std::vector<std::pair<std::string, std::string>> edits)
-{
-    std::string text = sample();
-    for (const auto &[from, to] : edits) {
-        size_t at = text.find(from);
-        EXPECT_NE(at, std::string::npos) << from;
-        if (at != std::string::npos)
-            text.replace(at, from.size(), to);
-    }
-    return text;
-}
-
-const std::pair<std::string, std::string> kNeverTested = {"[TESTEDOK \"TestedOK\"]\nTestedByUser = \"1\"\n", ""};
 
 std::string record(int category, const std::string &name, const std::string &manufacturer, const std::string &model,
                    const std::string &file, const std::string &checksum)
@@ -91,8 +71,6 @@ struct Case {
 
 TEST(Reconcile, DecidesFromProbeStoredFileAndDatabase)
 {
-    if (!ConfigRoot::has_modules())
-        GTEST_SKIP() << "built without the test probe module";
     KeptUntilExit kept;
     const char *gf2 = "GeForce2 MX (32MB)", *ps2 = "PS/2 Mouse (3 buttons)", *crt = "17-inch CRT (70 kHz)";
     const std::string changed_pointer = record(1, "ps2-3", "Generic", "PS/2 Mouse (3 buttons)", "ps2-3.ptr", "moved");
@@ -194,8 +172,6 @@ TEST(Reconcile, DecidesFromProbeStoredFileAndDatabase)
 
 TEST(Reconcile, SelectingAnotherCardRenewsItsMappingRecords)
 {
-    if (!ConfigRoot::has_modules())
-        GTEST_SKIP() << "built without the test probe module";
     KeptUntilExit kept;
     ConfigRoot root;
     root.stored(sample());
@@ -215,8 +191,6 @@ TEST(Reconcile, SelectingAnotherCardRenewsItsMappingRecords)
 
 TEST(Reconcile, AnInputOtherThanThePointerTakesNoMappingSlot)
 {
-    if (!ConfigRoot::has_modules())
-        GTEST_SKIP() << "built without the test probe module";
     KeptUntilExit kept;
     ConfigRoot root;
     root.stored(sample() + "\n[XINPUT \"tablet\"]\ndev = \"/dev/tablet\"\n");
