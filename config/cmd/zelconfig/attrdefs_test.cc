@@ -66,8 +66,12 @@ TEST(AttrDefinitions, UiInitTakesTheLocalesHelpOrTheCHelpAndFillsTheIndexSet)
         ASSERT_NE(get_helpdir(), nullptr);
         EXPECT_EQ(std::string(get_helpdir()), root + step.expected) << step.locale << " " << step.help_root;
     }
-    unsetenv("ZELCONFIG_HELPROOT");
+    // A help root too long for the viewer's paths is refused.
     std::setlocale(LC_MESSAGES, "C");
+    setenv("ZELCONFIG_HELPROOT", (root + std::string(1100, 'x')).c_str(), 1);
+    ui_init();
+    EXPECT_STREQ(get_helpdir(), "/usr/velora/lib/locale/C/help/zelconfig.help");
+    unsetenv("ZELCONFIG_HELPROOT");
     const int expected[numAttrDef] = {3, 3, 3, 3, 3, 0};
     for (int i = 0; i < numAttrDef; ++i)
         EXPECT_EQ(curMapIdx[i], expected[i]) << attrDefinition[i].attribute;
