@@ -67,6 +67,7 @@ struct Case {
     const char *display_checksum;    // pair 3 of the display record, "" none
     const char *error = "";          // part of standard error
     bool first_reboot = false;       // "/etc/.UNCONFIGURED" exists
+    bool at_startup = false;         // "/tmp/.zelboot" exists (the root has no account data)
 };
 
 TEST(Reconcile, DecidesFromProbeStoredFileAndDatabase)
@@ -125,6 +126,11 @@ TEST(Reconcile, DecidesFromProbeStoredFileAndDatabase)
         {"boot check, unknown device at the first reboot after unconfiguring",
          stored({{"AdapterModel = \"GeForce2 MX (32MB)\"", "AdapterModel = \"Unknown\""}}), probe_with(), true,
          false, 0, true, -257, 257, "Unknown", ps2, crt, "10de0110", "", true},
+        {"boot check at start-up, unchanged: no password asked", sample(), probe_with(), true, false, 0, true, 0, 0,
+         gf2, ps2, crt, "10de0110", "", false, true},
+        {"boot check at start-up, changed, the password check fails", sample(),
+         probe_with(display(gf2, "nvidia/geforce2mx.xqa", "10de0111")), true, false, 0, true, -16, 1, gf2, ps2, crt,
+         "10de0111", "", false, true},
         {"boot check, another card selected once the lists are loaded", sample(),
          probe_with(display("GeForce3 (64MB)", "nvidia/geforce3.xqa", "10de0200")), true, false, 0, false, 0, 1,
          "GeForce3 (64MB)", ps2, crt, "10de0200"},
@@ -135,6 +141,10 @@ TEST(Reconcile, DecidesFromProbeStoredFileAndDatabase)
         ConfigRoot::reset();
         root.stored(c.stored);
         root.probe(c.probe);
+        if (c.at_startup)
+            root.write("/tmp/.zelboot", "");
+        else
+            root.remove("/tmp/.zelboot");
         if (c.first_reboot)
             root.write("/etc/.UNCONFIGURED", "");
         else
