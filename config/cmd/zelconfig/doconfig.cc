@@ -15,9 +15,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -40,16 +38,28 @@ void store_checksums()
     }
 }
 
+// The whole file, or nullopt with errno set.
 std::optional<std::string> read_file(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
+    std::string content;
+    char buffer[8192];
+    ssize_t n;
+    while ((n = read(fd, buffer, sizeof buffer)) != 0) {
+        if (n < 0 && errno != EINTR)
+            break;
+        if (n > 0)
+            content.append(buffer, static_cast<size_t>(n));
+    }
+    int error = errno;
+    close(fd);
+    if (n < 0) {
+        errno = error;
         return std::nullopt;
-    return content.str();
+    }
+    return content;
 }
 
 // Keeps the previous file as "/tmp/VLconfig_test" while the trial runs: a
