@@ -35,8 +35,8 @@ const char *const kF6 = "\x1b[17~";
 const char *const kDown = "\x1bOB";
 const char *const kUp = "\x1bOA";
 
-// A machine for the probe: one PCI display card, a PS/2 mouse, a keyboard and
-// a monitor with EDID-less VGA output.
+// A machine for the probe: one PCI display card, a PS/2 mouse and a keyboard;
+// no monitor it can identify.
 void install_machine(const Sandbox &box, const std::string &device_id)
 {
     std::string dir = "/sys/bus/pci/devices/0000:01:00.0/";
