@@ -301,9 +301,15 @@ TEST_F(ReplacedCard, StepsBackAndLeavingThePassRestoresEverything)
     auto screen = to_confirmation();
     std::string before = screen->text();
     on(*screen, kConfirm, {kDown, "\r", kF2});
+    const std::string legend = "    F2_Continue    F3_Go Back    F6_Help";
+    EXPECT_EQ(screen->row_text(23), legend);
     on(*screen, kVideo, {kF2});
+    EXPECT_EQ(screen->row_text(23), legend);
+    EXPECT_EQ(screen->row_text(14), "      Monitor Types");
     on(*screen, kMonitor, {kDown, kDown, "\r", kF2}); // the 21-inch CRT
+    EXPECT_EQ(screen->row_text(23), legend);
     on(*screen, kDepth, {kDown, "\r", kF2});
+    EXPECT_EQ(screen->row_text(23), legend);
     on(*screen, kDesktop, {kDown, kDown, "\r", kF3});
     on(*screen, kDepth, {kF3});
     on(*screen, kMonitor, {kF3});
