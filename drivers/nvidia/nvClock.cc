@@ -130,14 +130,10 @@ void nv10CalcArbitration(const NvArbInputs *in, NvArbResult *out)
         int64_t drain = pclk * bpp / 8;
         int64_t us_page = 2 * in->pageMiss * 1000000 / mclk;
         int64_t lwm = (us_page + us_m + us_n + us_p) * drain / 1000000 + 1;
-        if (!wide) {
-            if (drain * 100 >= nvclk * 816) {
-                lwm = 4095;
-            } else if (drain * 100 >= nvclk * 784) {
-                lwm = 1024;
-                cbs = 512;
-            }
-        }
+        // Pixels drained faster than the engine feeds a 64-bit bus: every mark
+        // left to try lies above 1023, so none is valid (and retrying with the
+        // burst reset to 512 would never end).
+        if (!wide && drain * 100 >= nvclk * 784) return;
         if (lwm % 8) lwm += 8;
         int64_t m1 = cbs + lwm - 1024;
         int64_t p2 = ((us_pipe_min + us_min_extra) * pclk / 1000000) * bpp / 8;

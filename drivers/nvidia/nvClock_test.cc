@@ -120,7 +120,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, Nv10Arbitration, testing::Values(
     ArbCase{"cannot_halve_enough", {60000, 60000, 300000, 16, 2, 15, 128, 0}, 0, 0, 0},
     ArbCase{"narrow_bus", {60000, 90000, 135000, 32, 2, 15, 64, 0}, 1, 512, 618},
     ArbCase{"narrow_bus_too_slow", {60000, 60000, 135000, 32, 2, 15, 64, 0}, 0, 0, 0},
-    ArbCase{"unprogrammed_engine_clock", {60000, 0, 135000, 32, 2, 15, 64, 0}, 0, 0, 0}),
+    ArbCase{"unprogrammed_engine_clock", {60000, 0, 135000, 32, 2, 15, 64, 0}, 0, 0, 0},
+    // Beyond what the engine drains on a 64-bit bus: no mark fits, and the search ends.
+    ArbCase{"narrow_bus_drain_above_784", {100000, 120000, 240000, 32, 2, 15, 64, 0}, 0, 0, 0},
+    ArbCase{"narrow_bus_drain_above_816", {100000, 120000, 250000, 32, 2, 15, 64, 0}, 0, 0, 0}),
     [](const auto &info) { return std::string(info.param.name); });
 
 // The update operations read the clocks and memory timing from the board.
