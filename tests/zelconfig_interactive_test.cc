@@ -439,9 +439,6 @@ TEST_F(ReplacedCard, LongListAnswersTypeAhead)
         screen->send(kF2);
         ASSERT_TRUE(screen->wait_for_input());
     }
-    if (has(screen->text(), "Monitor Type: Generic 17-inch CRT (70 kHz)"))
-        GTEST_SKIP() << "the monitor's selection still looks for the first monitor of the run "
-                        "(GetSelectedDevice of records.cc), so the stored monitor is shown";
     EXPECT_TRUE(has(screen->text(), "Monitor Type: Acme M300")) << screen->text();
 }
 
@@ -507,12 +504,6 @@ TEST(InteractiveFirst, FailedTrialRemovesTheTrialFile)
     while (screen.row_text(0) != std::string("  ") + kConfirm) {
         screen.send(kF2);
         ASSERT_TRUE(screen.wait_for_input());
-    }
-    if (has(screen.text(), "Monitor Type: Unknown")) {
-        screen.send(kF3);
-        screen.wait_exit();
-        GTEST_SKIP() << "the monitor's selection still looks for the first monitor of the run "
-                        "(GetSelectedDevice of records.cc), so the chosen monitor shows as Unknown";
     }
     for (const char *key : {kF2, kF2}) {
         screen.send(key);

@@ -59,13 +59,6 @@ using records::determined;
 using records::same_text;
 using records::unknown;
 
-// The monitor's manufacturer and model as first seen with both set; the
-// monitor's selection is looked up by these for the rest of the run.
-struct MonitorMemory {
-    char *manufacturer = nullptr;
-    char *model = nullptr;
-} firstMonitor;
-
 AttrPair *new_pairs(int32_t count)
 {
     return static_cast<AttrPair *>(xmalloc(sizeof(AttrPair) * (count > 0 ? count : 1)));
@@ -216,18 +209,14 @@ int GetDevTypeByName(const char *keyword)
 
 int GetSelectedDevice(int category)
 {
-    const DeviceListEntry &monitor = DevRec[CAT_MONITOR];
-    if (!firstMonitor.manufacturer && monitor.manufacturer && monitor.model) {
-        firstMonitor.manufacturer = xstrdup(monitor.manufacturer);
-        firstMonitor.model = xstrdup(monitor.model);
-    }
-
+    // The monitor is looked up by its current entry like every other
+    // category: a copy frozen at its first sighting would keep showing the
+    // old monitor after the user picked another one.
     const char *manufacturer;
     const char *model;
     if (genMapIdx == curMapIdx) {
-        bool remembered = category == CAT_MONITOR && firstMonitor.manufacturer;
-        manufacturer = remembered ? firstMonitor.manufacturer : DevRec[category].manufacturer;
-        model = remembered ? firstMonitor.model : DevRec[category].model;
+        manufacturer = DevRec[category].manufacturer;
+        model = DevRec[category].model;
     } else {
         manufacturer = VLDevRec[category].manufacturer ? VLDevRec[category].manufacturer : unknown();
         model = VLDevRec[category].model ? VLDevRec[category].model : unknown();
@@ -305,7 +294,4 @@ void ResetWorkingSets(void)
     for (int i = 0; i < ATTR_INDEX_SLOTS; ++i)
         curMapIdx[i] = owcMapIdx[i] = 0;
     genMapIdx = curMapIdx;
-    std::free(firstMonitor.manufacturer);
-    std::free(firstMonitor.model);
-    firstMonitor = MonitorMemory{};
 }

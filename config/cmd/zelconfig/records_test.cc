@@ -356,13 +356,13 @@ TEST_F(Selection, GetSelectedDeviceOfTheStoredSelection)
     EXPECT_EQ(GetSelectedDevice(CAT_KEYBOARD), 0);
 }
 
-TEST_F(Selection, TheMonitorIsLookedUpAsFirstSeen)
+TEST_F(Selection, TheMonitorIsLookedUpAsCurrentlySelected)
 {
     set_list(CAT_MONITOR, {{"Sony", "100"}, {"Eizo", "200"}});
     select_current(CAT_MONITOR, "Eizo", "200");
     EXPECT_EQ(GetSelectedDevice(CAT_MONITOR), 1);
     select_current(CAT_MONITOR, "Sony", "100");
-    EXPECT_EQ(GetSelectedDevice(CAT_MONITOR), 1) << "the monitor first seen stays the one looked for";
+    EXPECT_EQ(GetSelectedDevice(CAT_MONITOR), 0) << "a monitor picked later is the one looked for";
 }
 
 TEST_F(Selection, SetSelectedDeviceRenewsOnlyTheAffectedMappingRecords)
