@@ -76,8 +76,7 @@ int screenNumberOf(ScreenPtr pScreen)
 
 void writeIndexed(uint16_t port, uint8_t index, uint8_t value)
 {
-    qorOutb(port, index);
-    qorOutb(port + 1, value);
+    qorOutw(port, static_cast<uint16_t>(index | value << 8));
 }
 
 } // namespace
