@@ -1,5 +1,6 @@
 #include "sim_engine.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -103,7 +104,12 @@ void Engine::glyphMethod(const Object &object, uint32_t relative, uint32_t value
     case 0x08: glyph_.foreground = value; return;
     case 0x0C: glyph_.sourceWidth = value & 0xFFFF; glyph_.sourceHeight = value >> 16; return;
     case 0x10: glyph_.width = value & 0xFFFF; glyph_.height = value >> 16; return;
-    case 0x14: glyph_.x = low16(value); glyph_.y = high16(value); glyph_.wordsSeen = 0; return;
+    case 0x14:
+        glyph_.x = low16(value);
+        glyph_.y = high16(value);
+        glyph_.wordsSeen = 0;
+        glyph_.outsideNoted = false;
+        return;
     case 0x18: glyphData(object, value); return;
     default: return;
     }
@@ -122,37 +128,50 @@ void Engine::glyphData(const Object &object, uint32_t word)
         if (row >= g.height || column >= g.width) continue;
         int32_t x = g.x + static_cast<int32_t>(column), y = g.y + static_cast<int32_t>(row);
         if (x < g.clipLeft || x >= g.clipRight || y < g.clipTop || y >= g.clipBottom) continue;
-        if ((word >> bit) & 1) drawPixel(object, x, y, g.foreground);
-        else if (g.opaque) drawPixel(object, x, y, g.background);
+        bool set = (word >> bit) & 1;
+        if ((set || g.opaque) && !drawPixel(object, x, y, set ? g.foreground : g.background) && !g.outsideNoted) {
+            board_.noteMisuse("glyph drawn outside video memory");
+            g.outsideNoted = true;
+        }
     }
+}
+
+Engine::Area Engine::drawableArea(const Object &object, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    Area area{std::max(x, clipX_), std::max(y, clipY_), std::min(x + w, clipX_ + clipW_), std::min(y + h, clipY_ + clipH_)};
+    const Surface surface = surfaceOf(object);
+    const int64_t bpp = bytesPerPixel(object.colourFormat);
+    const int32_t columns = static_cast<int32_t>(surface.pitch / bpp);
+    const int32_t rows = surface.pitch ? static_cast<int32_t>((int64_t(board_.vramSize()) - surface.offset) / surface.pitch) : 0;
+    if (area.x1 > area.x0 && area.y1 > area.y0 &&
+        (area.x0 < 0 || area.y0 < 0 || area.x1 > columns || area.y1 > rows))
+        board_.noteMisuse("engine access outside video memory");
+    area = {std::max(area.x0, 0), std::max(area.y0, 0), std::min(area.x1, columns), std::min(area.y1, rows)};
+    return area;
 }
 
 void Engine::fill(const Object &object, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour)
 {
-    outsideNoted_ = false;
-    for (int32_t row = 0; row < h; ++row)
-        for (int32_t column = 0; column < w; ++column) drawPixel(object, x + column, y + row, colour);
+    const Area area = drawableArea(object, x, y, w, h);
+    for (int32_t py = area.y0; py < area.y1; ++py)
+        for (int32_t px = area.x0; px < area.x1; ++px) drawPixel(object, px, py, colour);
 }
 
 void Engine::blit(const Object &object, uint32_t sizeWord)
 {
-    outsideNoted_ = false;
-    const int32_t sx = low16(blitSource_), sy = high16(blitSource_);
     const int32_t dx = low16(blitDestination_), dy = high16(blitDestination_);
-    const int32_t w = low16(sizeWord), h = high16(sizeWord);
-    if (w <= 0 || h <= 0) return;
+    const int32_t shiftX = low16(blitSource_) - dx, shiftY = high16(blitSource_) - dy;
+    const Area area = drawableArea(object, dx, dy, low16(sizeWord), high16(sizeWord));
+    if (area.x1 <= area.x0 || area.y1 <= area.y0) return;
     // The whole source is read before any destination pixel changes, so overlapping copies come out right.
-    std::vector<uint32_t> source(static_cast<size_t>(w) * h);
-    const uint32_t bpp = bytesPerPixel(object.colourFormat);
-    for (int32_t row = 0; row < h; ++row)
-        for (int32_t column = 0; column < w; ++column) {
-            uint32_t at = 0, pixel = 0;
-            if (pixelAddress(object, sx + column, sy + row, &at)) std::memcpy(&pixel, board_.vram() + at, bpp);
-            source[static_cast<size_t>(row) * w + column] = pixel;
-        }
-    for (int32_t row = 0; row < h; ++row)
-        for (int32_t column = 0; column < w; ++column)
-            drawPixel(object, dx + column, dy + row, source[static_cast<size_t>(row) * w + column]);
+    const int32_t w = area.x1 - area.x0;
+    std::vector<uint32_t> source(static_cast<size_t>(w) * (area.y1 - area.y0));
+    for (int32_t py = area.y0; py < area.y1; ++py)
+        for (int32_t px = area.x0; px < area.x1; ++px)
+            source[static_cast<size_t>(py - area.y0) * w + (px - area.x0)] = readPixel(object, px + shiftX, py + shiftY);
+    for (int32_t py = area.y0; py < area.y1; ++py)
+        for (int32_t px = area.x0; px < area.x1; ++px)
+            drawPixel(object, px, py, source[static_cast<size_t>(py - area.y0) * w + (px - area.x0)]);
 }
 
 uint32_t Engine::patternAt(int32_t x, int32_t y) const
@@ -167,32 +186,43 @@ bool Engine::insideClip(int32_t x, int32_t y) const
     return x >= clipX_ && x < clipX_ + clipW_ && y >= clipY_ && y < clipY_ + clipH_;
 }
 
-bool Engine::pixelAddress(const Object &object, int32_t x, int32_t y, uint32_t *byteOffset)
+Engine::Surface Engine::surfaceOf(const Object &) const
 {
     const bool geforce3 = board_.config().deviceId >= 0x0200 && board_.config().deviceId <= 0x0203;
-    const uint32_t surface = bar0::PGRAPH + (geforce3 ? 0x820 : 0x640);
-    const uint32_t pitchRegister = bar0::PGRAPH + (geforce3 ? 0x850 : 0x670);
+    return {board_.reg(bar0::PGRAPH + (geforce3 ? 0x820 : 0x640)), board_.reg(bar0::PGRAPH + (geforce3 ? 0x850 : 0x670))};
+}
+
+// The byte of a pixel of the destination surface; false outside video memory.
+bool Engine::pixelAddress(const Object &object, int32_t x, int32_t y, uint32_t *byteOffset) const
+{
+    const Surface surface = surfaceOf(object);
     const uint64_t bpp = bytesPerPixel(object.colourFormat);
-    const uint64_t at = uint64_t{board_.reg(surface)} + uint64_t{board_.reg(pitchRegister)} * static_cast<uint64_t>(y) +
+    const uint64_t at = uint64_t{surface.offset} + uint64_t{surface.pitch} * static_cast<uint64_t>(y) +
                         static_cast<uint64_t>(x) * bpp;
-    if (x < 0 || y < 0 || at + bpp > board_.vramSize()) {
-        if (!outsideNoted_) board_.noteMisuse("engine access outside video memory");
-        outsideNoted_ = true;
-        return false;
-    }
+    if (x < 0 || y < 0 || at + bpp > board_.vramSize()) return false;
     *byteOffset = static_cast<uint32_t>(at);
     return true;
 }
 
-void Engine::drawPixel(const Object &object, int32_t x, int32_t y, uint32_t source)
+uint32_t Engine::readPixel(const Object &object, int32_t x, int32_t y)
+{
+    uint32_t at = 0, pixel = 0;
+    if (pixelAddress(object, x, y, &at)) std::memcpy(&pixel, board_.vram() + at, bytesPerPixel(object.colourFormat));
+    else board_.noteMisuse("engine read outside video memory");
+    return pixel;
+}
+
+bool Engine::drawPixel(const Object &object, int32_t x, int32_t y, uint32_t source)
 {
     uint32_t at = 0;
-    if (!insideClip(x, y) || !pixelAddress(object, x, y, &at)) return;
+    if (!insideClip(x, y)) return true;
+    if (!pixelAddress(object, x, y, &at)) return false;
     const uint32_t bpp = bytesPerPixel(object.colourFormat);
     uint32_t destination = 0;
     std::memcpy(&destination, board_.vram() + at, bpp);
     uint32_t result = rop3(rop_, patternAt(x, y), source, destination);
     std::memcpy(board_.vram() + at, &result, bpp);
+    return true;
 }
 
 } // namespace simhw

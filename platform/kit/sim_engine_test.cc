@@ -195,6 +195,23 @@ TEST_F(Engine, DrawingOutsideVideoMemoryIsRefused)
     EXPECT_EQ(board->vram()[63 * kPitch], 0x99);
 }
 
+TEST_F(Engine, HugeOperationsStayInsideVideoMemory)
+{
+    method(kRop, 0x300, 0xCC);
+    method(kBlit, 0x300, 0);
+    method(kBlit, 0x304, 0);
+    method(kBlit, 0x308, 0x7FFF7FFF);        // far larger than the surface
+    method(kGdi, 0xFE8, 0);
+    method(kGdi, 0xFEC, 0x7FFF7FFF);
+    method(kGdi, 0xFF0, 0x42);
+    method(kGdi, 0xFF4, 1u << 16 | 32);
+    method(kGdi, 0xFF8, 1u << 16 | 32);
+    method(kGdi, 0xFFC, 63u << 16 | 40);     // the last line, running past its end
+    method(kGdi, 0x1000, 0xFFFFFFFF);
+    EXPECT_EQ(board->misuse().size(), 2u);
+    EXPECT_EQ(board->vram()[63 * kPitch + 63], 0x42);
+}
+
 TEST_F(Engine, UnknownHandlesAreNoted)
 {
     method(3, 0, 0x8000FFFF);

@@ -30,19 +30,31 @@ private:
         uint32_t sourceWidth = 0, sourceHeight = 0, width = 0, height = 0;
         int32_t x = 0, y = 0;
         uint32_t wordsSeen = 0;
+        bool outsideNoted = false;
     };
 
     void bind(uint32_t subchannel, uint32_t handle);
     void gdiMethod(const Object &object, uint32_t offset, uint32_t value);
     void glyphMethod(const Object &object, uint32_t offset, uint32_t value, bool opaque);
     void glyphData(const Object &object, uint32_t word);
+    struct Area {
+        int32_t x0, y0, x1, y1; // x1, y1 exclusive
+    };
+    struct Surface {
+        uint32_t offset, pitch; // bytes
+    };
+    // The part of a box inside the clip and the surface; a box reaching beyond
+    // video memory is noted as misuse.
+    Area drawableArea(const Object &object, int32_t x, int32_t y, int32_t w, int32_t h);
     void fill(const Object &object, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour);
     void blit(const Object &object, uint32_t sizeWord);
     uint32_t patternAt(int32_t x, int32_t y) const;
     bool insideClip(int32_t x, int32_t y) const;
-    // Pixel access in the destination surface; false (and noted) outside video memory.
-    bool pixelAddress(const Object &object, int32_t x, int32_t y, uint32_t *byteOffset);
-    void drawPixel(const Object &object, int32_t x, int32_t y, uint32_t source);
+    Surface surfaceOf(const Object &object) const;
+    bool pixelAddress(const Object &object, int32_t x, int32_t y, uint32_t *byteOffset) const;
+    uint32_t readPixel(const Object &object, int32_t x, int32_t y);
+    // False when the pixel lies outside video memory (nothing is written).
+    bool drawPixel(const Object &object, int32_t x, int32_t y, uint32_t source);
 
     Board &board_;
     Object objects_[8];
@@ -52,7 +64,6 @@ private:
     uint32_t blitSource_ = 0, blitDestination_ = 0;
     uint32_t rectColour_ = 0, rectTopLeft_ = 0;
     Glyph glyph_;
-    bool outsideNoted_ = false;
 };
 
 } // namespace simhw
