@@ -272,8 +272,10 @@ int read_generic(const std::vector<std::string> &argv, std::string &output, std:
         int status = 0;
         pid_t ended = waitpid(pid, &status, WNOHANG);
         if (ended == pid) {
+            if (!WIFEXITED(status))
+                return -1;
             output = std::move(collected);
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return WEXITSTATUS(status);
         }
         if (ended < 0 && errno != EINTR)
             return -1;

@@ -1,0 +1,207 @@
+// The system identification file converted into descriptions, the dump
+// written back in its syntax, and the silent fill through the boot-parameter
+// lookup command.
+#include "silent.h"
+
+#include "bootparam.h"
+#include "silent_fixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+
+namespace {
+
+using namespace silentfixture;
+
+const char *const kLookup = "/sbin/bpgetfile";
+
+struct Conversion {
+    const char *name;
+    std::string file;
+    std::string text;
+    int accepted;
+};
+
+class SysidConversion : public testing::TestWithParam<Conversion> {
+protected:
+    void SetUp() override { ResetKeywordFlags(); }
+    void TearDown() override { ResetKeywordFlags(); }
+};
+
+TEST_P(SysidConversion, DeviceEntriesBecomeDescriptions)
+{
+    int accepted = -1;
+    EXPECT_EQ(ConvertSysidText(GetParam().file, accepted), GetParam().text);
+    EXPECT_EQ(accepted, GetParam().accepted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SysidConversion,
+    testing::Values(
+        Conversion{"BlockOfTwoAttributes",
+                   "display=srv:QVTXnvidia {ddxHandler=ddxQVTXnvidia.so.1 ddxInitFunc=QVTXnvidiaInit}\nmonitor=s:m\n",
+                   "xxx:display=srv:QVTXnvidia;__ddxHandler__=ddxQVTXnvidia.so.1;__ddxInitFunc__=QVTXnvidiaInit; "
+                   "monitor=s:m;",
+                   2},
+        Conversion{"BracesWithoutSpaces", "display=srv:QVTXnvidia{ddxHandler=d.so ddxInitFunc=Init}monitor=s:m",
+                   "xxx:display=srv:QVTXnvidia;__ddxHandler__=d.so;__ddxInitFunc__=Init; monitor=s:m", 2},
+        Conversion{"OtherProgramsEntriesDropped",
+                   "  timezone=US/Pacific\ndisplay=s:d {a=1}\nname_service=NIS {domain_name=x.com\n name_server=y}\n"
+                   "system_locale=C\npointer=s:p\n",
+                   "xxx:display=s:d;__a__=1; pointer=s:p;", 2},
+        Conversion{"SecondDisplayDroppedWithItsBlock", "display=s:first {a=1}\ndisplay=s:second {b=2}\nmonitor=s:m\n",
+                   "xxx:display=s:first;__a__=1; monitor=s:m;", 2},
+        Conversion{"QuotesGroupAndStay", "keyboard=s:k {label=\"two words\" x='a b'}\n",
+                   "xxx:keyboard=s:k;__label__=\"two words\";__x__='a b';", 0},
+        Conversion{"AllFourAccepted", "keyboard=s:k\ndisplay=s:d\npointer=s:p\nmonitor=s:m\n",
+                   "xxx:keyboard=s:k; display=s:d; pointer=s:p; monitor=s:m;", 3},
+        Conversion{"NoDeviceAtAll", "this is no device description\n", "xxx:this; is; no; device; description;", 0}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+TEST(SysidDump, EntriesInTheFilesSyntax)
+{
+    EXPECT_EQ(BuildSysidString("display=srv:QVTXnvidia;__ddxHandler__=ddxQVTXnvidia.so.1;__ddxInitFunc__=QVTXnvidiaInit"),
+              "display=srv:QVTXnvidia {\n\tddxHandler=ddxQVTXnvidia.so.1\n\tddxInitFunc=QVTXnvidiaInit\n}\n");
+    EXPECT_EQ(BuildSysidString("monitor=srv:crt17"), "monitor=srv:crt17\n");
+    EXPECT_EQ(BuildSysidString("keyboard=s:k;__a___b__=x__y;__label__=\"two words\""),
+              "keyboard=s:k {\n\ta_b=x__y\n\tlabel=\"two words\"\n}\n");
+    EXPECT_EQ(BuildSysidString(""), "\n");
+}
+
+class SilentRun : public SilentTest {
+protected:
+    // The lookup command prints, per category word, the given output and
+    // exits with the given status; it logs each call.
+    void lookup(const std::map<std::string, std::pair<std::string, int>> &answers) const
+    {
+        std::string body = "echo \"$*\" >> \"" + root.path("/lookups") + "\"\ncase \"$3\" in\n";
+        for (const auto &[word, answer] : answers)
+            body += word + ") printf '%s' '" + answer.first + "'; exit " + std::to_string(answer.second) + ";;\n";
+        body += "esac\nexit 1\n";
+        install_script(kLookup, body);
+    }
+    std::string lookups() const { return root.exists("/lookups") ? root.read("/lookups") : ""; }
+};
+
+TEST_F(SilentRun, AllFoundFillsTheConfigurationWithoutTheUser)
+{
+    lookup({{"display", {"srv display srv:QVTXnvidia;__ddxHandler__=ddxQVTXnvidia.so.1\n", 0}},
+            {"monitor", {"srv monitor srv:gf2;__board__=nv/gf2.xqa;__monitor__=generic/crt17.vda;__res__=\"1024x768\"\n", 0}},
+            {"pointer", {"a b ps2;__ptrfile__=ps2-3.ptr", 0}},
+            {"keyboard", {"a b Unknown\n", 0}}});
+    EXPECT_EQ(do_silent(), 0);
+    EXPECT_EQ(lookups(), "-R 0 display\n-R 0 monitor\n-R 0 pointer\n-R 0 keyboard\n");
+    // The monitor's node names the board: the screen gains its names then.
+    EXPECT_EQ(pairs_of(attrMapping[REC_XSCREEN]),
+              (Pairs{{"name", "QVTXnvidia"}, {"ddxHandler", "ddxQVTXnvidia.so.1"},
+                     {"AdapterManufacturer", "nv/gf2.xqa maker"}, {"AdapterModel", "nv/gf2.xqa model"}}));
+    EXPECT_EQ(pairs_of(attrMapping[REC_XSCREENCONFIG]),
+              (Pairs{{"name", "gf2"}, {"board", "nv/gf2.xqa"}, {"monitor", "generic/crt17.vda"}, {"res", "1024x768"},
+                     {"MonitorManufacturer", "generic/crt17.vda maker"}, {"MonitorModel", "generic/crt17.vda model"}}));
+    EXPECT_STREQ(DevRec[CAT_DISPLAY].model, "nv/gf2.xqa model");
+    EXPECT_STREQ(DevRec[CAT_MONITOR].manufacturer, "generic/crt17.vda maker");
+    EXPECT_EQ(pairs_of(attrMapping[REC_KEYBOARD]), Pairs{}) << "a keyboard without database names is reset";
+    EXPECT_EQ(pairs_of(AttrDevRec[CAT_KEYBOARD]),
+              (Pairs{{"Manufacturer", "Unknown"}, {"Model", "Unknown"}, {"kbdfile", "Unknown"}}));
+    EXPECT_EQ(pairs_of(attrMapping[REC_XDISPLAY]), (Pairs{{"name", "0"},
+                                                          {"coreKeyboard", "IKBD"},
+                                                          {"corePointer", "ps2"},
+                                                          {"listOfScreens", "gf2"}}));
+}
+
+TEST_F(SilentRun, OneMissingCategoryMakesEveryCategoryInteractive)
+{
+    lookup({{"display", {"a b d;__x__=1", 0}},
+            {"monitor", {"a b m;__x__=1", 0}},
+            {"pointer", {"a b p;__x__=1", 2}},
+            {"keyboard", {"a b k;__x__=1", 0}}});
+    EXPECT_EQ(do_silent(), CFG_ALL);
+}
+
+TEST_F(SilentRun, NodeOutcomes)
+{
+    set_instance(REC_XINPUT, {{"name", "before"}});
+    struct Case {
+        const char *name;
+        std::string output;
+        int status;
+        bool found;
+        Pairs pairs;
+    } cases[] = {
+        {"unknown device", "a b Unknown\n", 0, true, {{"name", "Unknown"}}},
+        {"name without attributes is applied", "a b ps2\n", 0, true, {{"name", "ps2"}}},
+        {"fewer than three words", "a b\n", 0, false, {{"name", "ps2"}}},
+        {"not found", "", 1, false, {{"name", "ps2"}}},
+        {"very long node", "a b n;__x__=" + std::string(5000, 'v'), 0, true, {{"name", "n"}, {"x", std::string(5000, 'v')}}},
+    };
+    for (const Case &c : cases) {
+        lookup({{"pointer", {c.output, c.status}}});
+        EXPECT_EQ(SilentFillNode(CAT_POINTER) == 0, c.found) << c.name;
+        EXPECT_EQ(pairs_of(attrMapping[REC_XINPUT]), c.pairs) << c.name;
+    }
+    manufModel.fail = true;
+    lookup({{"pointer", {"a b other;__x__=1", 0}}});
+    EXPECT_NE(SilentFillNode(CAT_POINTER), 0);
+    EXPECT_EQ(pairs_of(attrMapping[REC_XINPUT]), (Pairs{{"name", "n"}, {"x", std::string(5000, 'v')}}))
+        << "a node the module rejects leaves the instance";
+}
+
+TEST_F(SilentRun, MissingLookupCommandIsNotFound)
+{
+    silent_output = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(do_silent(), CFG_ALL);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Looking for Display configuration data ...(Not Found).\n"
+              "Looking for Monitor configuration data ...(Not Found).\n"
+              "Looking for Pointer configuration data ...(Not Found).\n"
+              "Looking for Keyboard configuration data ...(Not Found).\n");
+}
+
+TEST_F(SilentRun, ForcedPromptingAsksNothing)
+{
+    lookup({{"display", {"a b d;__x__=1", 0}}});
+    set_instance(REC_XSCREEN, {{"name", "kept"}});
+    force_prompt = 1;
+    silent_output = 0;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(do_silent(), CFG_ALL);
+    std::string shown = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(lookups(), "");
+    EXPECT_EQ(shown.find("(Found)."), std::string::npos);
+    EXPECT_NE(shown.find("Looking for Keyboard configuration data ...(Not Found).\n"), std::string::npos);
+    EXPECT_EQ(pairs_of(attrMapping[REC_XSCREEN]), (Pairs{{"name", "kept"}}));
+}
+
+// A dump read back through the sysidcfg conversion gives, per device, the
+// description BuildString made, followed by ';'.
+TEST_F(SilentRun, DumpReadsBackAsTheSameDescriptions)
+{
+    set_instance(REC_KEYBOARD, {{"name", "IKBD"}, {"kbdfile", "us.kbd"}});
+    set_instance(REC_XSCREEN, {{"name", "QVTXnvidia"}, {"ddxHandler", "ddxQVTXnvidia.so.1"}});
+    set_instance(REC_XINPUT, {{"name", "ps2"}});
+    set_instance(REC_XSCREENCONFIG, {{"name", "gf2"}, {"res", "1024x768"}, {"label", "two words"}});
+    FILE *dump = tmpfile();
+    ASSERT_NE(dump, nullptr);
+    BuildSysidcfg(dump);
+    std::rewind(dump);
+    ResetKeywordFlags();
+    std::string content;
+    for (int c; (c = std::fgetc(dump)) != EOF;)
+        content += static_cast<char>(c);
+    std::fclose(dump);
+
+    int accepted = 0;
+    std::string text = ConvertSysidText(content, accepted);
+    EXPECT_EQ(accepted, 3);
+    std::vector<std::string> expected;
+    for (int category : {CAT_KEYBOARD, CAT_DISPLAY, CAT_POINTER, CAT_MONITOR})
+        expected.push_back(BuildString(category) + ";");
+    std::string joined = "xxx:" + expected[0] + " " + expected[1] + " " + expected[2] + " " + expected[3];
+    EXPECT_EQ(text, joined);
+    ResetKeywordFlags();
+}
+
+} // namespace
