@@ -2,6 +2,8 @@
 // ignores, and that it never breaks on what a driver sends.
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "kit_host.h"
 #include "vga_text_mode.h"
 
@@ -187,6 +189,43 @@ TEST_F(SimBoard, MapsTheFrameBufferAndRefusesForeignRanges)
     EXPECT_EQ(none, nullptr);
     EXPECT_EQ(OSsvc(OSSVC_MAP_PHYSICAL, &none, 0x10000000, 0x1000), 0);
     EXPECT_EQ(OSsvc(1, &none, 0xD8000000, 0x1000), 0) << "only service 2 maps";
+}
+
+// Whatever a driver sends, the board answers without breaking: random port,
+// register and engine traffic with a fixed seed, under the sanitizers in CI.
+TEST_F(SimBoard, SurvivesArbitraryTraffic)
+{
+    BoardConfig config;
+    config.vramBytes = 1u << 16;
+    Board &board = kithost::plugBoard(2, config);
+    void *window = nullptr;
+    ASSERT_EQ(OSsvc(OSSVC_MAP_PHYSICAL, &window, config.bar0, simhw::bar0::SIZE), 1);
+    auto *bar0 = static_cast<uint8_t *>(window);
+    std::mt19937 random(12345);
+    auto any = [&random](uint32_t below) { return static_cast<uint32_t>(random() % below); };
+    const uint32_t fifoObjects[] = {0x80000000, 0x80000001, 0x80000002, 0x80000011, 0x80000012};
+    for (uint32_t i = 0; i < 5; ++i) { // give the engine objects to work with
+        qorMmioWrite32(bar0 + simhw::bar0::PRAMIN + 8 * i, fifoObjects[i]);
+        qorMmioWrite32(bar0 + simhw::bar0::PRAMIN + 8 * i + 4, 0x80011142 + i);
+        qorMmioWrite32(bar0 + simhw::bar0::PRAMIN + 0x1420 + 16 * i, 0x01008000 | (i == 3 ? 0x5F : i == 4 ? 0x4B : 0x43 - i));
+    }
+    for (int step = 0; step < 40000; ++step) {
+        switch (any(4)) {
+        case 0: qorOutb(static_cast<uint16_t>(0x3B0 + any(0x30)), static_cast<uint8_t>(random())); break;
+        case 1: qorInb(static_cast<uint16_t>(0x3B0 + any(0x30))); break;
+        case 2: qorMmioWrite32(bar0 + (any(simhw::bar0::SIZE) & ~3u), static_cast<uint32_t>(random())); break;
+        default: {
+            static constexpr uint32_t drawing[] = {0x300, 0x304, 0x308, 0x310, 0x318, 0x3FC, 0x400, 0x404,
+                                                   0xFE8, 0xFEC, 0xFF0, 0xFF4, 0xFF8, 0xFFC, 0x1000,
+                                                   0x13E4, 0x13F4, 0x13F8, 0x13FC, 0x1400};
+            uint32_t subchannel = any(8);
+            uint32_t method = any(2) ? drawing[any(std::size(drawing))] : any(0x2000) & ~3u;
+            qorMmioWrite32(bar0 + simhw::bar0::FIFO + subchannel * 0x2000 + method,
+                           method == 0 ? fifoObjects[any(5)] : static_cast<uint32_t>(random()));
+        }
+        }
+    }
+    EXPECT_EQ(board.vramSize(), 1u << 16);
 }
 
 TEST_F(SimBoard, LegacyPortsGoToTheFirstDecodingBoard)
