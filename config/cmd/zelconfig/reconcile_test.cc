@@ -214,3 +214,27 @@ TEST(Reconcile, AnInputOtherThanThePointerTakesNoMappingSlot)
 }
 
 } // namespace
+
+namespace {
+
+// The stored instances already name their devices; the database's names
+// must not be added a second time, or every rewrite would grow the file.
+TEST(Reconcile, EnrichmentAddsNoSecondCopyOfStoredNames)
+{
+    KeptUntilExit kept;
+    ConfigRoot root;
+    root.stored(sample());
+    root.probe(probe_with());
+    no_arg_mode = 1;
+    int result = 0;
+    ASSERT_FALSE(ReconcileConfiguration(&result));
+    for (int t = 0; t < NUM_RECORD_TYPES; ++t) {
+        const ConfigInstance &instance = attrMapping[t];
+        for (int i = 0; i < instance.count; ++i)
+            for (int j = i + 1; j < instance.count; ++j)
+                EXPECT_STRNE(instance.attrs[i].name, instance.attrs[j].name) << instance.className;
+    }
+    EXPECT_STREQ(GetAttributeValue(&attrMapping[REC_XINPUT], 1, "MouseModel"), "PS/2 Mouse (3 buttons)");
+}
+
+} // namespace
