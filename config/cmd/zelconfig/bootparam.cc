@@ -343,11 +343,13 @@ int bootparam_remove(const char *client)
     return commit_line(client, false);
 }
 
-// Until the configuration cycle writes a network client's line instead of
-// the local VLconfig, the network-client mode ends before anything is read
-// or written.
 int network_client_flags(void)
 {
-    std::fputs("zelconfig: the network-client configuration (-s) is not built yet\n", stderr);
-    std::exit(1);
+    std::string client = get_client();
+    if (!usable_client_name(client)) {
+        refuse_client_name(client);
+        std::exit(1);
+    }
+    check_nsswitch();
+    return GetBootparam(client.c_str());
 }

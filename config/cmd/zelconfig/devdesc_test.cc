@@ -113,6 +113,13 @@ TEST_F(ParseNodeTest, ExtendedInstancesRenewTheirCategoryRecords)
         EXPECT_EQ(entry->name, nullptr);
     }
     EXPECT_EQ(DevRec[CAT_KEYBOARD].manufacturer, nullptr) << "categories the module did not extend stay";
+
+    // The module names the pointer again on the next node: once in the
+    // instance, still.
+    ASSERT_EQ(ParseNode("IKBD;__kbdfile__=us.kbd", CAT_KEYBOARD), 1);
+    EXPECT_EQ(pairs_of(attrMapping[REC_XINPUT]),
+              (Pairs{{"name", "ps2"}, {"ptrfile", "ps2-3.ptr"}, {"buttons", "3"},
+                     {"MouseManufacturer", "ps2-3.ptr maker"}, {"MouseModel", "ps2-3.ptr model"}}));
 }
 
 // The screen configuration names the board; the display's record finds it

@@ -1,8 +1,10 @@
 #include "doconfig.h"
 
+#include "bootparam.h"
 #include "except.h"
 #include "parser.h"
 #include "records.h"
+#include "silent.h"
 #include "tty_form.h"
 #include "ui.h"
 #include "win_ops.h"
@@ -260,7 +262,9 @@ int do_config(void)
     int flags = get_server_mode() ? network_client_flags() : do_silent();
     if (config_state_machine(flags) != 0) {
         store_checksums();
-        if (!get_dump_mode())
+        if (get_server_mode())
+            CommitBootparam(get_client());
+        else if (!get_dump_mode())
             DvcCommit();
     }
     return rcFromUnknowns;

@@ -17,9 +17,3 @@ int UpdateConf(void);
 // Sets the firmware keyboard type from the keyboard record, then reloads the
 // keyboard layout.
 void Reconfigure(void);
-
-// The paths that come later (unbuilt_paths.cc): the silent fill, which for
-// now leaves every category to the user, and the category flags of a
-// network client, which end the run loudly.
-int do_silent(void);
-int network_client_flags(void);

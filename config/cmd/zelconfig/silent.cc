@@ -5,6 +5,7 @@
 #include "doconfig.h"
 #include "except.h"
 #include "records.h"
+#include "win_ops.h"
 #include "xmalloc.h"
 #include "zel_root.h"
 #include "zelconfig.h"
@@ -166,7 +167,12 @@ int ParseSysidFile(FILE *file)
     if (processAttrs(text) != 0)
         return 1; // without the modules nothing could be applied: keep the stored file
     checkpnpmonitor();
-    DvcCommit();
+    // DvcCommit's steps, the write's result seen: a configuration that was
+    // not written must not count as done (the unconfigured marker would go).
+    if (UpdateConf() != 0)
+        return 1;
+    dvc_set_notice_handler(ui_notice);
+    Reconfigure();
     return 0;
 }
 
