@@ -193,6 +193,16 @@ TEST_F(Silent, NetworkClientNeedsTheDatabaseInLocalFiles)
     EXPECT_EQ(box.read_file(kBootparams), kClientLine);
 }
 
+TEST_F(Silent, NetworkClientNameThatCannotStandInTheDatabaseEndsTheRun)
+{
+    box.write_file(kBootparams, kClientLine);
+    RunResult r = box.run(kProgram, {"-s", "c1 root=evil", "-c"});
+    EXPECT_EQ(r.exit.code, 1);
+    EXPECT_TRUE(has(r.err, "zelconfig: \"c1 root=evil\" cannot be a client name in /etc/bootparams")) << r.err;
+    EXPECT_EQ(box.read_file(kBootparams), kClientLine);
+    EXPECT_FALSE(box.exists(kVLconfig));
+}
+
 TEST_F(Silent, NetworkClientUnconfigureRemovesItsDeviceEntries)
 {
     box.write_file(kBootparams, "c0 root=srv:/r0\n" + kClientLine + "c2 display=srv:x;__a__=1\n");

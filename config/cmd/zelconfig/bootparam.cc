@@ -7,9 +7,10 @@
 #include "zel_root.h"
 #include "zelconfig.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
-#include <cstring>
+#include <cstdlib>
 #include <fcntl.h>
 #include <libintl.h>
 #include <poll.h>

@@ -8,7 +8,7 @@
 #include "zelconfig.h"
 
 #include <algorithm>
-#include <cstring>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
