@@ -175,6 +175,55 @@ TEST_F(SilentRun, ForcedPromptingAsksNothing)
     EXPECT_EQ(pairs_of(attrMapping[REC_XSCREEN]), (Pairs{{"name", "kept"}}));
 }
 
+// What the probe module's monitor entry points were asked.
+struct ProbeCalls {
+    int inits = 0;
+    unsigned char ready = 1;
+    std::vector<std::string> devices;
+    std::vector<int32_t> flags;
+} probeCalls;
+
+unsigned char fake_probe_init(char **)
+{
+    ++probeCalls.inits;
+    return probeCalls.ready;
+}
+
+int32_t fake_probe_monitor(DeviceRecord *in, DeviceRecord *, int32_t flags)
+{
+    probeCalls.devices.push_back(in->device ? in->device : "(null)");
+    probeCalls.flags.push_back(flags);
+    return 1;
+}
+
+TEST_F(SilentRun, PlugAndPlayMonitorIsProbed)
+{
+    ProbeModule[PM_INIT] = reinterpret_cast<void *>(fake_probe_init);
+    ProbeModule[PM_MONITOR] = reinterpret_cast<void *>(fake_probe_monitor);
+    struct Case {
+        const char *name;
+        Pairs screen;
+        unsigned char ready;
+        int inits;
+        std::vector<std::string> devices;
+    } cases[] = {
+        {"generated monitor description", {{"name", "s"}, {"board", "b"}, {"monitor", "pnp/edidgen.vda"}}, 1, 1,
+         {"Unknown"}},
+        {"probe not ready", {{"name", "s"}, {"monitor", "pnp/edidgen.vda"}}, 0, 1, {}},
+        {"a database monitor", {{"name", "s"}, {"monitor", "generic/crt17.vda"}}, 1, 0, {}},
+    };
+    for (const Case &c : cases) {
+        probeCalls = {};
+        probeCalls.ready = c.ready;
+        set_instance(REC_XSCREENCONFIG, c.screen);
+        checkpnpmonitor();
+        EXPECT_EQ(probeCalls.inits, c.inits) << c.name;
+        EXPECT_EQ(probeCalls.devices, c.devices) << c.name;
+        for (int32_t flags : probeCalls.flags)
+            EXPECT_EQ(flags, 0) << c.name;
+    }
+}
+
 // A dump read back through the sysidcfg conversion gives, per device, the
 // description BuildString made, followed by ';'.
 TEST_F(SilentRun, DumpReadsBackAsTheSameDescriptions)
