@@ -7,7 +7,8 @@
 //                                            legend's own words ("g" clears the
 //                                            terminal behind curses' back)
 //   tty_demo [-h HELPDIR] menu HEIGHT FLAGS SEL TITLE|- ITEM...
-//   tty_demo [-h HELPDIR] radio SEL ITEM...  display-only lines, then a radio field
+//   tty_demo [-h HELPDIR] radio TEXT SEL ITEM...
+//                                            the text, display-only lines, then a radio field
 //   tty_demo [-h HELPDIR] confirm 0|1        a yes/no field
 //   tty_demo [-h HELPDIR] text VALUE 0|1     a text field (fresh mode 0 or 1)
 //   tty_demo [-h HELPDIR] intro | error | wintro
@@ -93,7 +94,7 @@ int run_menu(int height, int flags, int selection, const char *title, std::vecto
     return 0;
 }
 
-int run_radio(int selection, std::vector<char *> items)
+int run_radio(const char *text, int selection, std::vector<char *> items)
 {
     char device_label[] = "Video Device:";
     char device_value[] = "Acme 3D";
@@ -109,7 +110,7 @@ int run_radio(int selection, std::vector<char *> items)
         {FT_RADIO, nullptr, &help_ref, list_label, {nullptr}, -1, -1, nullptr, nullptr, FF_LABEL_ALIGN, nullptr},
     };
     fields[2].value.menu = &menu;
-    const int key = form_common("Radio", "Current configuration:", fields, 3, nullptr);
+    const int key = form_common("Radio", text, fields, 3, nullptr);
     show_outcome("result=" + std::to_string(key) + " sel=" + std::to_string(menu.selection));
     return 0;
 }
@@ -177,8 +178,8 @@ int main(int argc, char **argv)
         const char *title = std::strcmp(argv[arg + 3], "-") ? argv[arg + 3] : nullptr;
         status = run_menu(std::atoi(argv[arg]), static_cast<int>(std::strtol(argv[arg + 1], nullptr, 0)),
                           std::atoi(argv[arg + 2]), title, item_list(argc, argv, arg + 4));
-    } else if (widget == "radio" && left >= 1) {
-        status = run_radio(std::atoi(argv[arg]), item_list(argc, argv, arg + 1));
+    } else if (widget == "radio" && left >= 2) {
+        status = run_radio(argv[arg], std::atoi(argv[arg + 1]), item_list(argc, argv, arg + 2));
     } else if (widget == "confirm" && left == 1) {
         status = run_confirm(std::atoi(argv[arg]));
     } else if (widget == "text" && left == 2) {

@@ -18,6 +18,21 @@
 namespace {
 
 constexpr size_t kTitleMax = 255; // menu_title's buffer holds 255 characters
+constexpr int kBodyTop = 2;       // the first row below the header
+constexpr int kFewItemRows = 3;   // item rows a list keeps in view at least; the rest scroll
+
+// Lists and messages end above this row; the footer's rows follow it.
+int body_end()
+{
+    return LINES - 3;
+}
+
+// Frees the lines of format_text.
+void free_lines(char **lines)
+{
+    std::free(lines[0]);
+    std::free(lines);
+}
 
 bool display_only(const FieldLayout *layout)
 {
@@ -58,8 +73,11 @@ ValuePlace text_value_place(const FieldLayout *layout)
 }
 
 // A text field shown without input: the value, cut with ">" when too long.
+// A field the form's body has moved above the screen is not drawn.
 void show_text(const FieldLayout *layout)
 {
+    if (layout->row < kBodyTop)
+        return;
     const ValuePlace place = text_value_place(layout);
     const char *value = layout->def->value.text ? layout->def->value.text : "";
     if (static_cast<int>(std::strlen(value)) <= place.width)
@@ -120,6 +138,37 @@ bool is_last_input(const FieldLayout *layout, const Form *form)
     return true;
 }
 
+bool is_list(const FormField *def)
+{
+    return def->type == FT_RADIO || def->type == FT_CONFIRM;
+}
+
+// The rows a list field keeps in view at least: its title and a few items.
+int list_rows_needed(const FormField *def)
+{
+    const int title = def->label ? 2 : 0;
+    const int items = def->type == FT_RADIO ? def->value.menu->nitems : 2;
+    return title + std::min(items, kFewItemRows);
+}
+
+// How many rows the form's body (text and fields) moves up so that every list
+// keeps a few rows above the footer; never so far that a list or a field
+// that takes input leaves the screen. The top of the text goes out of view.
+int body_shift(const FieldLayout *layouts, int n)
+{
+    int shift = 0;
+    int limit = LINES;
+    for (int i = 0; i < n; ++i) {
+        const FieldLayout &layout = layouts[i];
+        const bool list = is_list(layout.def);
+        if (list)
+            shift = std::max(shift, layout.row + list_rows_needed(layout.def) - body_end());
+        if (list || !display_only(&layout))
+            limit = std::min(limit, layout.row - kBodyTop);
+    }
+    return std::min(shift, limit);
+}
+
 FormField intro_field = {FT_KEY_ONLY, nullptr, nullptr, nullptr, {nullptr}, -1, -1, nullptr, nullptr, FF_BYPASS, nullptr};
 FormField error_field = {FT_KEY_ONLY, nullptr, nullptr, nullptr, {nullptr}, -1, -1, nullptr, nullptr, FF_OK, nullptr};
 
@@ -158,8 +207,7 @@ void field_label(int row, int col, const char *label, int width, int flags, int 
         }
         *outrow = row + std::max(count - 1, 0);
         *outcol = start + (count ? static_cast<int>(std::strlen(lines[count - 1])) : 0);
-        std::free(lines[0]);
-        std::free(lines);
+        free_lines(lines);
         return;
     }
     if (flags & FF_LABEL_RIGHT) {
@@ -214,7 +262,7 @@ int field_help(void *help, int)
 int field_instructions(FieldLayout *layout)
 {
     wfooter(stdscr, layout->mask);
-    return LINES - 3;
+    return body_end();
 }
 
 int field_validate(FormField *def, int row, int maxrow, int quiet, form_errmsg_fn errmsg)
@@ -255,9 +303,11 @@ Form *form_create(const char *title, const char *text, FormField *fields, int n)
     start_curses();
     werase(stdscr);
     wheader(stdscr, title);
-    int row = 2;
-    if (text)
-        row = 3 + mvwfmtw(stdscr, 2, 2, COLS - 4, "%s", text);
+    char **lines = text ? format_text(text, COLS - 4) : nullptr;
+    int nlines = 0;
+    while (lines && lines[nlines])
+        ++nlines;
+    int row = text ? 3 + nlines : kBodyTop;
 
     Form *form = new Form{0, n > 0 ? new FieldLayout[n] : nullptr, nullptr};
     int label_width = 0;
@@ -275,9 +325,17 @@ Form *form_create(const char *title, const char *text, FormField *fields, int n)
             ++row;
         ++row;
     }
-    form->msg_row = row + 2;
+    const int shift = body_shift(form->layouts, n);
+    for (int i = shift; i < nlines; ++i) {
+        mvwaddstr(stdscr, kBodyTop + i - shift, 2, lines[i]);
+        wclrtoeol(stdscr);
+    }
+    if (lines)
+        free_lines(lines);
+    form->msg_row = row + 2 - shift;
     for (int i = 0; i < n; ++i) {
         FieldLayout &layout = form->layouts[i];
+        layout.row -= shift;
         layout.label_width = label_width;
         layout.next = &form->layouts[(i + 1) % n];
         layout.prev = &form->layouts[(i + n - 1) % n];
@@ -288,7 +346,7 @@ Form *form_create(const char *title, const char *text, FormField *fields, int n)
             if (layout->def->type == FT_TEXT)
                 show_text(layout);
             else if (layout->def->type == FT_CONFIRM)
-                run_confirm(layout, LINES - 3 - layout->row, true);
+                run_confirm(layout, body_end() - layout->row, true);
         }
     }
     return form;

@@ -325,7 +325,8 @@ TEST_P(Screen, ErrorFormIgnoresF4)
 
 TEST_P(Screen, FormFocusStartsOnTheRadioField)
 {
-    start({"radio", "-1", "Change Video Device", "Change Keyboard", "Change Pointing Device"});
+    start({"radio", "Current configuration:", "-1", "Change Video Device", "Change Keyboard",
+           "Change Pointing Device"});
     EXPECT_EQ(row(2), "  Current configuration:");
     // Aligned labels share the width of the longest, "Configure Devices:".
     EXPECT_EQ(row(4), "    Video Device:      Acme 3D");
@@ -337,6 +338,64 @@ TEST_P(Screen, FormFocusStartsOnTheRadioField)
     press("\r");
     press(kF2);
     EXPECT_EQ(outcome(), "result=266 sel=2");
+}
+
+// On 80x24, a text of `lines` lines above the two display-only fields and the
+// radio list of five items. The list gets the rows down to the footer; when
+// fewer than three item rows would be left, the body moves up, the top of
+// the text goes out of view, and the list scrolls.
+TEST_P(Screen, RadioFieldKeepsAFewRowsAboveTheFooter)
+{
+    struct Case {
+        int lines;       // text lines
+        int first_shown; // the text line on row 2
+        int title_row;   // the list's title
+        int page;        // item rows in view
+    } cases[] = {
+        {8, 1, 14, 5},  // room for every item
+        {10, 1, 16, 3}, // exactly the few rows
+        {12, 3, 16, 3}, // two rows short: the body moves up by two
+        {16, 7, 16, 3}, // the list would start on the row above the footer
+    };
+    const std::vector<std::string> items{"Item 1", "Item 2", "Item 3", "Item 4", "Item 5"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " text lines");
+        std::string text;
+        for (int i = 1; i <= c.lines; ++i)
+            text += (i < 10 ? "Line 0" : "Line ") + std::to_string(i) + "\n";
+        start(concat({"radio", text, "-1"}, items));
+        ASSERT_EQ(screen_->rows(), 24);
+        EXPECT_EQ(row(2), "  Line 0" + std::to_string(c.first_shown)) << screen_->text();
+        EXPECT_EQ(row(c.title_row - 3), "    Video Device:      Acme 3D");
+        EXPECT_EQ(row(c.title_row - 2), "    Monitor Type:      MultiFrequency 48kHz");
+        EXPECT_EQ(row(c.title_row), "      Configure Devices");
+        // The item rows from item `top`, with the scroll marks in column 2
+        // when not all items are in view.
+        const int first_item = c.title_row + 2;
+        const int last_item = first_item + c.page - 1;
+        auto expect_page = [&](int top) {
+            for (int i = 0; i < c.page; ++i) {
+                const char *mark = c.page == 5         ? " "
+                                   : i == 0            ? (top > 0 ? "^" : "-")
+                                   : i == c.page - 1   ? (top + c.page < 5 ? "v" : "-")
+                                                       : kVertical;
+                EXPECT_EQ(row(first_item + i), std::string("  ") + mark + "   [ ] " + items[top + i]);
+            }
+        };
+        expect_page(0);
+        for (int r = last_item + 1; r < 21; ++r)
+            EXPECT_EQ(row(r), "") << "row " << r;
+        EXPECT_EQ(footer(), "    F2_Continue    F6_Help");
+        EXPECT_EQ(cursor(), std::make_pair(first_item, 6));
+        for (int i = 0; i < 4; ++i)
+            press(kDown);
+        expect_page(5 - c.page);
+        EXPECT_EQ(cursor(), std::make_pair(last_item, 6)) << "on the last item";
+        press("\r");
+        press(kF2);
+        EXPECT_EQ(outcome(), "result=266 sel=4");
+        EXPECT_EQ(footer(), "    F2_Continue    F6_Help");
+    }
 }
 
 TEST_P(Screen, ConfirmFieldSetsYes)
