@@ -2,22 +2,14 @@
 // roads of a run through the introduction, the confirmation screen, the
 // device and attribute screens, the exit check, the test screen and the
 // trial run, and what each road writes.
+#include "x_display.h"
 #include "zel_test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -96,84 +88,14 @@ TestedByUser = "1"
 
 const char *const kTnt2 = "0x0028";
 
-// A display number nobody else takes while this lives: X servers started
-// with -displayfd skip a number whose abstract socket name is held.
-class ReservedDisplay {
-public:
-    ReservedDisplay()
-    {
-        for (int n = 200; n < 3000 && fd_ < 0; ++n) {
-            std::string socket_file = "/tmp/.X11-unix/X" + std::to_string(n);
-            struct stat st;
-            if (lstat(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), &st) == 0 ||
-                lstat(socket_file.c_str(), &st) == 0)
-                continue;
-            int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            sockaddr_un address{};
-            address.sun_family = AF_UNIX;
-            std::memcpy(address.sun_path + 1, socket_file.data(), socket_file.size());
-            socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + socket_file.size());
-            if (bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0) {
-                fd_ = fd;
-                number_ = std::to_string(n);
-            } else {
-                close(fd);
-            }
-        }
-    }
-    ~ReservedDisplay() { close(fd_); }
-    const std::string &number() const { return number_; }
-
-private:
-    int fd_ = -1;
-    std::string number_;
-};
-
-// xdotool against the display; its output, or nullopt when it failed.
-std::optional<std::string> xdotool(const std::string &display, const std::vector<std::string> &args)
-{
-    int out[2];
-    if (pipe(out) != 0)
-        return std::nullopt;
-    pid_t pid = fork();
-    if (pid == 0) {
-        setenv("DISPLAY", (":" + display).c_str(), 1);
-        dup2(out[1], 1);
-        close(out[0]);
-        std::vector<char *> argv{const_cast<char *>("xdotool")};
-        for (const std::string &arg : args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        execvp("xdotool", argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[1024];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return text;
-}
-
 // Clicks Xcheck's "Yes" once its window shows; false when it never does.
 bool click_yes(const std::string &display)
 {
-    using namespace std::chrono_literals;
-    auto end = std::chrono::steady_clock::now() + 30s;
-    while (std::chrono::steady_clock::now() < end) {
-        auto found = xdotool(display, {"search", "--onlyvisible", "--name", "^Yes, the display works$"});
-        if (found && !found->empty()) {
-            xdotool(display, {"mousemove", "--window", found->substr(0, found->find('\n')), "10", "10", "click", "1"});
-            return true;
-        }
-        std::this_thread::sleep_for(50ms); // polling for the window to appear
-    }
-    return false;
+    auto yes = wait_for_window(display, "Yes, the display works");
+    if (!yes)
+        return false;
+    x_tool(display, {"xdotool", "mousemove", "--window", *yes, "10", "10", "click", "1"});
+    return true;
 }
 
 // A run of zelconfig on its own sandbox root with the stand-ins of the
@@ -358,14 +280,14 @@ TEST_F(ReplacedCard, BootCheckShowsTheMismatchScreen)
         SCOPED_TRACE(c.key == kF3 ? "F3" : c.key == kF5 ? "F5" : "F2");
         box.write_file(kVLconfig, kStoredGeForce);
         box.remove("/etc/velora/server/etc/VLconfig.BAK");
-        auto screen = start({"-t"}, 40);
+        auto screen = start({"-t"}, 24);
         ASSERT_TRUE(screen->wait_for_input());
         std::string shown = screen->text();
         EXPECT_EQ(screen->row_text(0), "  zelconfig Mismatch Detected");
         EXPECT_TRUE(has(shown, "Your previously recorded configuration is:")) << shown;
         EXPECT_TRUE(has(shown, "Video Device: NVIDIA GeForce2 MX (32MB)")) << shown;
         EXPECT_TRUE(has(shown, "Change Video Device/Monitor")) << shown;
-        EXPECT_EQ(screen->row_text(39), "    F2_Continue    F3_Bypass    F5_Bypass&Suppress    F6_Help");
+        EXPECT_EQ(screen->row_text(23), "    F2_Continue    F3_Bypass    F5_Bypass&Suppress    F6_Help");
         screen->send(c.key);
         if (c.key == kF2) {
             ASSERT_TRUE(screen->wait_for_input());
@@ -388,9 +310,9 @@ TEST_F(ReplacedCard, BootCheckShowsTheMismatchScreen)
 // suppressed.
 TEST_F(ReplacedCard, EscapeDigitStandsInForAFunctionKey)
 {
-    auto screen = start({"-t"}, 40, "vt100");
+    auto screen = start({"-t"}, 24, "vt100");
     ASSERT_TRUE(screen->wait_for_input());
-    EXPECT_EQ(screen->row_text(39), "    F2_Continue    F3_Bypass    F5_Bypass&Suppress    F6_Help");
+    EXPECT_EQ(screen->row_text(23), "    F2_Continue    F3_Bypass    F5_Bypass&Suppress    F6_Help");
     screen->send("\x1b" "5");
     EXPECT_EQ(screen->wait_exit().code, 0) << screen->text();
     EXPECT_TRUE(has(box.read_file(kVLconfig), "TestedByUser = \"2\""));

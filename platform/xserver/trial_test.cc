@@ -1,72 +1,24 @@
 // The trial run with the installed stand-ins on a sandbox root: Xqor starts
 // Xvfb with the stored screen, Xcheck shows its image, and the test plays
 // the user with xdotool.
+#include "x_display.h"
 #include "zel_test_support.h"
 #include "zeltest_fixture.h"
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
 
-using namespace std::chrono_literals;
-using zelcheck::testing::ReservedDisplay;
 using zelcheck::testing::ToolReport;
+using zeltest::ReservedDisplay;
+using zeltest::wait_for_window;
+using zeltest::x_tool;
 
 constexpr const char *kVLconfig = "/etc/velora/server/etc/VLconfig";
-
-// Runs a host X tool against `display`: its standard output, or nullopt
-// when it failed.
-std::optional<std::string> x_tool(const std::string &display, const std::vector<std::string> &args)
-{
-    std::vector<char *> argv;
-    for (const auto &arg : args)
-        argv.push_back(const_cast<char *>(arg.c_str()));
-    argv.push_back(nullptr);
-    std::string display_setting = "DISPLAY=:" + display;
-    int out[2];
-    if (pipe(out) != 0)
-        return std::nullopt;
-    pid_t pid = fork();
-    if (pid == 0) {
-        putenv(display_setting.data());
-        dup2(out[1], 1);
-        int null = open("/dev/null", O_WRONLY);
-        dup2(null, 2);
-        execvp(argv[0], argv.data());
-        _exit(127);
-    }
-    close(out[1]);
-    std::string text;
-    char buffer[4096];
-    for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-        text.append(buffer, static_cast<size_t>(n));
-    close(out[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return std::nullopt;
-    return text;
-}
-
-// The window of the button labelled `label`, once Xcheck shows it.
-std::optional<std::string> button(const std::string &display, const std::string &label)
-{
-    auto end = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < end) {
-        auto found = x_tool(display, {"xdotool", "search", "--onlyvisible", "--name", "^" + label + "$"});
-        if (found && !found->empty())
-            return found->substr(0, found->find('\n'));
-        std::this_thread::sleep_for(50ms); // polling for the window, not waiting for time
-    }
-    return std::nullopt;
-}
 
 // "WxH depth" of the running server, from xdpyinfo.
 std::string server_screen(const std::string &display)
@@ -116,8 +68,8 @@ TEST_F(XTrial, TheUsersAnswerDecides)
         SCOPED_TRACE(c.name);
         std::string screen;
         ToolReport r = trial([&] {
-            auto yes = button(display.number(), "Yes, the display works");
-            auto no = button(display.number(), "No");
+            auto yes = wait_for_window(display.number(), "Yes, the display works");
+            auto no = wait_for_window(display.number(), "No");
             ASSERT_TRUE(yes && no) << "Xcheck showed no buttons";
             screen = server_screen(display.number());
             std::vector<std::string> args{"xdotool"};
@@ -138,7 +90,7 @@ TEST_F(XTrial, WithoutAStoredScreenTheServerRunsTheDefault)
 {
     std::string screen;
     ToolReport r = trial([&] {
-        ASSERT_TRUE(button(display.number(), "No"));
+        ASSERT_TRUE(wait_for_window(display.number(), "No"));
         screen = server_screen(display.number());
         x_tool(display.number(), {"xdotool", "key", "n"});
     });

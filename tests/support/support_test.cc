@@ -1,8 +1,16 @@
-// The test support itself: sandbox runs, the command stand-in and the
-// pseudo-terminal screen, on small shell scripts placed in a sandbox.
+// The test support itself: sandbox runs, the command stand-in, the
+// pseudo-terminal screen and the display reservation, on small shell scripts
+// placed in a sandbox.
+#include "x_display.h"
 #include "zel_test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <stddef.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -117,6 +125,53 @@ TEST(PtyScreen, AChildReadingTheTerminalCountsAsWaitingForInput)
     ASSERT_TRUE(screen.wait_for_input());
     EXPECT_EQ(screen.row_text(1), "child got key");
     EXPECT_EQ(screen.row_text(2), "parent done");
+}
+
+// Binds the abstract name an X server would take for the display; true
+// when nobody holds it.
+bool abstract_name_free(const std::string &number)
+{
+    const std::string name = "/tmp/.X11-unix/X" + number;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const bool bound = bind(fd, reinterpret_cast<sockaddr *>(&address),
+                            static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size())) == 0;
+    close(fd);
+    return bound;
+}
+
+TEST(ReservedDisplay, HoldsItsNumberUntilItEnds)
+{
+    std::string first_number;
+    {
+        ReservedDisplay first, second;
+        first_number = first.number();
+        ASSERT_FALSE(first_number.empty());
+        EXPECT_NE(first_number, second.number());
+        EXPECT_EQ(first.socket(), "/tmp/.X11-unix/X" + first_number);
+        EXPECT_FALSE(abstract_name_free(first_number)) << "a server started with -displayfd skips it";
+        EXPECT_FALSE(abstract_name_free(second.number()));
+    }
+    EXPECT_TRUE(abstract_name_free(first_number)) << "released at the end";
+}
+
+TEST(XTool, RunsAHostProgramOnTheDisplay)
+{
+    struct Case {
+        std::vector<std::string> argv;
+        std::optional<std::string> out;
+    } cases[] = {
+        {{"sh", "-c", "echo \"$DISPLAY\"; echo warning >&2"}, ":42\n"},
+        {{"sh", "-c", "echo partial; exit 3"}, std::nullopt},
+        {{"no-such-x-tool-here"}, std::nullopt},
+        {{}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.argv.empty() ? "no program" : c.argv.back());
+        EXPECT_EQ(x_tool("42", c.argv), c.out);
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Test support for end-to-end and screen tests: sandbox roots built from the
 // staged install tree, the real programs run in them, the system-command
-// stand-in, and a pseudo-terminal read back through a libvterm screen.
+// stand-in, and a pseudo-terminal read back through a libvterm screen. A
+// display number for one test and the host's X tools: x_display.h.
 //
 // Link `zel_test_support`; register the test program with
 // zel_add_e2e_tests(target) (tests/support/ZelTestSupport.cmake), which makes

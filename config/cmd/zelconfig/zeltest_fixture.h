@@ -1,7 +1,7 @@
 // Test fixtures of the trial run and the boot check: a temporary root tree,
-// a display number reserved for one test, a separately started X server,
-// and a "tool process" that runs one operation the way zelconfig would (its
-// own process, so that the trial's wait() sees only the trial's children).
+// a separately started X server, and a "tool process" that runs one
+// operation the way zelconfig would (its own process, so that the trial's
+// wait() sees only the trial's children).
 #pragma once
 
 #include "zeltest.h"
@@ -10,9 +10,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,56 +61,6 @@ public:
 
 private:
     std::string root_;
-};
-
-inline bool bind_abstract(int fd, const std::string &name)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path + 1, name.data(), name.size());
-    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
-    return bind(fd, reinterpret_cast<sockaddr *>(&address), length) == 0;
-}
-
-// A display number nobody else uses while this lives. X servers started
-// with -displayfd skip a number whose abstract socket "@/tmp/.X11-unix/X<n>"
-// is taken, so holding that name reserves the number; the trial's server
-// (Xqor's Xvfb, or a test's script) listens only on the socket file.
-class ReservedDisplay {
-public:
-    ReservedDisplay()
-    {
-        for (int n = 20; n < 2000 && fd_ < 0; ++n) {
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            std::string socket_file = "/tmp/.X11-unix/X" + std::to_string(n);
-            struct stat st;
-            if (lstat(lock.c_str(), &st) == 0 || lstat(socket_file.c_str(), &st) == 0)
-                continue;
-            int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-            if (bind_abstract(fd, socket_file)) {
-                fd_ = fd;
-                number_ = std::to_string(n);
-            } else {
-                close(fd);
-            }
-        }
-        if (fd_ < 0)
-            ADD_FAILURE() << "no free display number";
-    }
-    ~ReservedDisplay()
-    {
-        unlink(socket().c_str()); // a stale file a test planted, if it is still there
-        close(fd_);
-    }
-    ReservedDisplay(const ReservedDisplay &) = delete;
-    ReservedDisplay &operator=(const ReservedDisplay &) = delete;
-
-    const std::string &number() const { return number_; }
-    std::string socket() const { return "/tmp/.X11-unix/X" + number_; }
-
-private:
-    int fd_ = -1;
-    std::string number_;
 };
 
 // Xvfb on a display it picked free itself (-displayfd), for a test that

@@ -1,6 +1,7 @@
 // The trial run against small scripts that play the server and the test
 // client (the server part is a real Xvfb where the trial must see one come
 // up), the root file system test and the boot-time console check.
+#include "x_display.h"
 #include "zeltest_fixture.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,10 @@ namespace {
 
 using zelcheck::TrialTimings;
 using zelcheck::testing::in_tool_process;
-using zelcheck::testing::ReservedDisplay;
 using zelcheck::testing::RunningXvfb;
 using zelcheck::testing::TempRoot;
 using zelcheck::testing::ToolReport;
+using zeltest::ReservedDisplay;
 
 constexpr const char *kServer = "/usr/velora/bin/Xqor";
 constexpr const char *kClient = "/usr/velora/lib/Xcheck";
