@@ -193,27 +193,6 @@ std::vector<AttrPair> node_pairs(std::string_view instance_name, std::string_vie
     return pairs;
 }
 
-// devcatalog appends the names it finds also where the instance has them
-// from an earlier call: each name keeps its last value only (the instance
-// name, pair 0, stays first).
-void drop_earlier_duplicates(ConfigInstance &inst)
-{
-    for (int32_t i = 1; i < inst.count;) {
-        std::string name = inst.attrs[i].name ? inst.attrs[i].name : "";
-        bool later = false;
-        for (int32_t j = i + 1; j < inst.count && !later; ++j)
-            later = records::same_text(inst.attrs[j].name, name.c_str());
-        if (!later) {
-            ++i;
-            continue;
-        }
-        std::free(inst.attrs[i].name);
-        std::free(inst.attrs[i].value);
-        std::move(inst.attrs + i + 1, inst.attrs + inst.count, inst.attrs + i);
-        --inst.count;
-    }
-}
-
 // Category k's records after devcatalog extended its instance: manufacturer,
 // model and database file as the instance now names them.
 void renew_category_records(int k)
@@ -382,7 +361,8 @@ int ParseNode(std::string_view node, int category)
             continue;
         FreeMappingRec(&attrMapping[t]);
         CopyMappingRec(&attrMapping[t], &copies[t]);
-        drop_earlier_duplicates(attrMapping[t]);
+        // A later node may name another file: its names are the ones in force.
+        DropRepeatedAttributes(&attrMapping[t], KEEP_LAST_PAIR);
         renew_category_records(k);
     }
     free_instances(copies, NUM_RECORD_TYPES);

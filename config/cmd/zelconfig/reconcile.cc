@@ -94,28 +94,6 @@ void drop_added_names()
 
 // The manufacturer and model texts of the database files the stored records
 // name, through devcatalog.
-// The database appends its manufacturer and model pairs even where the
-// stored instance already carries them; a later pair of a name already
-// present is dropped, so the first (stored) value stays the one in force and
-// the written file does not gain another copy of the names on every run.
-void drop_repeated_pairs(ConfigInstance &instance)
-{
-    int kept = 0;
-    for (int i = 0; i < instance.count; ++i) {
-        AttrPair &pair = instance.attrs[i];
-        bool repeated = false;
-        for (int j = 0; j < kept && !repeated; ++j)
-            repeated = same_text(instance.attrs[j].name, pair.name);
-        if (repeated) {
-            xfree(pair.name);
-            xfree(pair.value);
-        } else {
-            instance.attrs[kept++] = pair;
-        }
-    }
-    instance.count = kept;
-}
-
 void enrich_from_database()
 {
     ConfigInstance *copies = nullptr;
@@ -126,7 +104,10 @@ void enrich_from_database()
                 continue;
             FreeMappingRec(&attrMapping[t]);
             CopyMappingRec(&attrMapping[t], &copies[t]);
-            drop_repeated_pairs(attrMapping[t]);
+            // The stored names stay the ones in force (a stored device the
+            // database does not know must still show as such); the copies the
+            // database appended would otherwise grow the file on every rewrite.
+            DropRepeatedAttributes(&attrMapping[t], KEEP_FIRST_PAIR);
             set_device(AttrDevRec[c], named_value(&attrMapping[t], c, "Manufacturer"),
                        named_value(&attrMapping[t], c, "Model"), extraAttrDev[c],
                        GetAttributeValue(&attrMapping[t], 1, extraAttrDev[c]));

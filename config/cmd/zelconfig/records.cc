@@ -199,6 +199,27 @@ void RemoveAttribute(ConfigInstance *instances, int n, const char *name)
     }
 }
 
+void DropRepeatedAttributes(ConfigInstance *inst, RepeatedKept kept)
+{
+    // A pair goes when the one to keep stands before it (keeping the first)
+    // or after it (keeping the last). Pair 0 always stays.
+    for (int32_t i = 1; i < inst->count;) {
+        int32_t from = kept == KEEP_FIRST_PAIR ? 1 : i + 1;
+        int32_t to = kept == KEEP_FIRST_PAIR ? i : inst->count;
+        bool drop = false;
+        for (int32_t j = from; j < to && !drop; ++j)
+            drop = same_text(inst->attrs[j].name, inst->attrs[i].name);
+        if (!drop) {
+            ++i;
+            continue;
+        }
+        std::free(inst->attrs[i].name);
+        std::free(inst->attrs[i].value);
+        std::memmove(inst->attrs + i, inst->attrs + i + 1, sizeof(AttrPair) * (inst->count - i - 1));
+        --inst->count;
+    }
+}
+
 int GetDevTypeByName(const char *keyword)
 {
     for (int category = 0; category < NUM_CATEGORIES; ++category)

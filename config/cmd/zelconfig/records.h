@@ -111,6 +111,11 @@ char *GetAttributeValue(ConfigInstance *instances, int n, const char *name);
 void SetAttributeValue(ConfigInstance *instances, int n, const char *name, const char *value);
 // In each instance: frees the first pair called name and closes the gap.
 void RemoveAttribute(ConfigInstance *instances, int n, const char *name);
+// devcatalog appends the manufacturer and model names it reads even where the
+// instance already has them: each name keeps only one pair, its first (the
+// stored one) or its last (the newest); pair 0, the instance name, stays.
+enum RepeatedKept { KEEP_FIRST_PAIR, KEEP_LAST_PAIR };
+void DropRepeatedAttributes(ConfigInstance *inst, RepeatedKept kept);
 // The category of a keyword of catnames; -1 for any other word.
 int GetDevTypeByName(const char *keyword);
 

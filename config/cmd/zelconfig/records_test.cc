@@ -115,6 +115,25 @@ TEST(RemoveAttribute, FreesTheFirstPairAndClosesTheGap)
     EXPECT_EQ(pairs_of(owned.all[1]), (Pairs{{"name", "d"}}));
 }
 
+TEST(DropRepeatedAttributes, KeepsOnePairOfEachNameAsAsked)
+{
+    const Pairs appended = {{"name", "m"},          {"MouseModel", "stored"}, {"ptrfile", "ps2-3.ptr"},
+                            {"MouseModel", "older"}, {"buttons", "3"},         {"MouseModel", "newest"}};
+    struct Case {
+        RepeatedKept kept;
+        Pairs expected;
+    } cases[] = {
+        {KEEP_FIRST_PAIR, {{"name", "m"}, {"MouseModel", "stored"}, {"ptrfile", "ps2-3.ptr"}, {"buttons", "3"}}},
+        {KEEP_LAST_PAIR, {{"name", "m"}, {"ptrfile", "ps2-3.ptr"}, {"buttons", "3"}, {"MouseModel", "newest"}}},
+    };
+    for (const Case &c : cases) {
+        Instances owned;
+        ConfigInstance &inst = owned.add("XINPUT", appended);
+        DropRepeatedAttributes(&inst, c.kept); // the leak checker sees the dropped pairs freed
+        EXPECT_EQ(pairs_of(inst), c.expected);
+    }
+}
+
 TEST(CopyMappingRec, DeepCopiesThatFreeMappingRecReleases)
 {
     Instances owned;
