@@ -72,7 +72,9 @@ TEST(ModuleFile, ExportsExactlyItsEntryPointsAndNamesItself)
     const std::set<std::string> expected = {
         "QVTXnvidiaInit", "nvidiaProbe", "NV4Setup", "NV10Setup", "NV20Setup", "nvSetColor", "nvSetExtRegs",
         "nv4UpdateArbitrationSettings", "RivaSetRopSolid", "RivaSetRopPattern", "RivaSetClippingRectangle",
-        "RivaSetPattern"};
+        "RivaSetPattern", "nv4Busy", "nvCopyArea", "nvDrawSolidBox", "nvSolidFillBox", "nvSolidFillSpan",
+        "nvScreenInit", "nvValidateGC", "nvScreenIndex", "nvGeneration", "nvImageGlyphBltNonTE",
+        "nvPolyGlyphBltNonTE", "nvPolyGlyphBltTE", "nvImageGlyphBltTE", "nvCursorInitialize", "ShowHideCursor"};
     EXPECT_EQ(exported, expected);
 
     std::string dynamic = runCommand("readelf -d " + kModulePath);
@@ -130,8 +132,7 @@ TEST_F(LoadedDriver, ClaimsAGeForce2MX)
         EXPECT_EQ(w.window, board.aperture() + w.offset) << std::hex << "window at BAR0 + 0x" << w.offset;
     EXPECT_EQ(hw->triObj, nullptr) << "mode programming clears it";
 
-    // Entry points; the kit's minimal screen initialisation stands in for nvScreenInit.
-    EXPECT_EQ(info->screenInit, kitMinimalScreenInit);
+    EXPECT_EQ(reinterpret_cast<void *>(info->screenInit), dlsym(module, "nvScreenInit"));
     EXPECT_EQ(reinterpret_cast<void *>(info->setColor), dlsym(module, "nvSetColor"));
     EXPECT_EQ(info->screenSave, pgcScreenSave);
     EXPECT_EQ(info->screenRestore, pgcScreenRestore);
@@ -144,13 +145,16 @@ TEST_F(LoadedDriver, ClaimsAGeForce2MX)
     EXPECT_NE(info->setOrigin, nullptr);
 }
 
-TEST_F(LoadedDriver, MinimalKitScreenInitStandsInForNvScreenInitAndSetsTheMode)
+TEST_F(LoadedDriver, ScreenInitLaysOutTheFrameBufferAndSetsTheMode)
 {
     simhw::Board &board = kithost::plugBoard(2);
     ASSERT_EQ(init(0), 1);
     ddxScreenInfoPtr info = ddxInfo[0];
     EXPECT_FALSE(info->flags & DDX_FLAG_FB_UNINIT);
     EXPECT_EQ(info->fbMemory, board.vram());
+    EXPECT_EQ(info->bytesPerLine, 1024);
+    EXPECT_EQ(info->scanLines, 32768);
+    EXPECT_NE(kithost::spriteFuncs(0), nullptr) << "the hardware cursor is set up";
     EXPECT_EQ(kithost::steps(0).screenInitSetup, 1);
     EXPECT_EQ(kithost::steps(0).screenInitFinish, 1);
     EXPECT_EQ(kithost::steps(0).createScreenResources, 1);

@@ -107,6 +107,65 @@ NV_EXPORT void RivaSetPattern(ScreenPtr pScreen, uint32_t colour0, uint32_t colo
 /* Waits until `words` method words fit into the FIFO of `object`. */
 void nvWaitFifo(NvHwRec *hw, NvWindow object, uint32_t words);
 
+/* 2D acceleration. Every operation that feeds the engine ends idle, so the
+ * frame buffer may be touched directly afterwards. */
+NV_EXPORT int nv4Busy(NvHwRec *hw);
+void nvWaitIdle(NvHwRec *hw);
+/* Rectangles of `bitmapObj`: the colour, then each rectangle (x, y, w, h). */
+void nvRectColour(NvHwRec *hw, uint32_t pixel);
+void nvRect(NvHwRec *hw, int x, int y, int width, int height);
+NV_EXPORT void nvCopyArea(DrawablePtr src, DrawablePtr dst, GCPtr gc, int nbox, DDXPointPtr srcPoints,
+                          BoxPtr dstBoxes, int alu, uint32_t planemask);
+NV_EXPORT void nvDrawSolidBox(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask,
+                              uint32_t pixel);
+/* Fill with the reduced function and pixel of the kit's per-GC record, which
+ * must need no plane mask. */
+NV_EXPORT void nvSolidFillBox(DrawablePtr dst, GCPtr gc, int nbox, BoxPtr boxes);
+NV_EXPORT void nvSolidFillSpan(DrawablePtr dst, GCPtr gc, int n, DDXPointPtr points, int *widths);
+
+/* Screen initialisation and the drawing operations handed to the kit. */
+typedef struct {
+    uint32_t reserved;
+    uint32_t fbStart;           /* first pixel of the screen in video memory: 0 */
+    uint16_t eight;             /* 8 */
+    uint16_t zero[2];
+    uint16_t pixelsPerLine;
+    uint16_t scanLines;         /* lines that fit in video memory */
+    uint8_t rest[14];
+} NvScreenPrivRec;
+NV_EXPORT extern int nvScreenIndex;             /* slot of NvScreenPrivRec, -1 before allocation */
+NV_EXPORT extern unsigned long nvGeneration;    /* server generation nvScreenIndex belongs to */
+NV_EXPORT Bool nvScreenInit(int scrnNum, ScreenPtr pScreen, int argc, char **argv);
+Bool nvCloseScreen(int scrnNum, ScreenPtr pScreen);
+const ddxDrawOpsRec *nvValidateDrawable(DrawablePtr pDraw);
+extern GCOps nvGCOps;                           /* the shared table; GCs patch their own copies */
+extern const ddxDrawOpsRec nvDrawOps;
+NV_EXPORT void nvValidateGC(GCPtr gc, unsigned long changes, DrawablePtr pDraw);
+
+/* Text through the engine's glyph methods (x, y relative to the drawable).
+ * TE: fixed metrics (terminal fonts); NonTE: each glyph's own metrics. */
+NV_EXPORT void nvImageGlyphBltNonTE(DrawablePtr pDraw, GCPtr gc, int x, int y, unsigned int n,
+                                    CharInfoPtr *glyphs, void *glyphBase);
+NV_EXPORT void nvPolyGlyphBltNonTE(DrawablePtr pDraw, GCPtr gc, int x, int y, unsigned int n,
+                                   CharInfoPtr *glyphs, void *glyphBase);
+NV_EXPORT void nvPolyGlyphBltTE(DrawablePtr pDraw, GCPtr gc, int x, int y, unsigned int n,
+                                CharInfoPtr *glyphs, void *glyphBase);
+NV_EXPORT void nvImageGlyphBltTE(DrawablePtr pDraw, GCPtr gc, int x, int y, unsigned int n,
+                                 CharInfoPtr *glyphs, void *glyphBase);
+
+/* Hardware cursor. */
+typedef struct {
+    uint16_t fgColour, bgColour;    /* 0x8000 | 5-5-5 red, green, blue */
+    uint16_t pixels[32 * 32];       /* as copied to cursorImage; 0 is transparent */
+} NvCursorImage;
+typedef struct {
+    Bool (*CloseScreen)(int scrnNum, ScreenPtr pScreen); /* wrapped by the cursor layer */
+    CursorPtr currentCursor;
+} NvCursorScreenRec;
+NV_EXPORT Bool nvCursorInitialize(ScreenPtr pScreen);
+/* Shows (1) or hides (0) the cursor; returns whether it was shown. */
+NV_EXPORT int ShowHideCursor(ScreenPtr pScreen, int show);
+
 #ifdef __cplusplus
 }
 #endif

@@ -83,8 +83,7 @@ void installEntryPoints(ddxScreenInfoPtr info)
 {
     info->count = 1;
     info->name = "NVidia";
-    // The acceleration's own screen initialisation replaces the kit's stand-in.
-    info->screenInit = kitMinimalScreenInit;
+    info->screenInit = nvScreenInit;
     info->screenSave = pgcScreenSave;
     info->screenRestore = pgcScreenRestore;
     info->dcInit = pgcDCInitialize;

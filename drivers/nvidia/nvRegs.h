@@ -29,6 +29,10 @@ static inline uint32_t nvRd32(NvWindow window, uint32_t offset) { return qorMmio
 static inline uint16_t nvRd16(NvWindow window, uint32_t offset) { return qorMmioRead16(window + offset); }
 static inline void nvWr32(NvWindow window, uint32_t offset, uint32_t value) { qorMmioWrite32(window + offset, value); }
 
+/* A method word of two 16-bit halves, such as (y << 16) | x; the lower half is
+ * cut to 16 bits so that a negative value does not spill into the upper. */
+static inline uint32_t nvPack(int high, int low) { return (uint32_t)high << 16 | ((uint32_t)low & 0xFFFF); }
+
 static inline uint8_t vgaRd(uint16_t port) { return qorInb(port); }
 static inline void vgaWr(uint16_t port, uint8_t value) { qorOutb(port, value); }
 

@@ -2,11 +2,19 @@
 
 #include "nvHW.h"
 
-NvModuleState nvModule = {PCI_HANDLE_START, -1};
+namespace {
+constexpr NvModuleState kLoaded = {PCI_HANDLE_START, -1, 0, 0, -1, 0};
+}
+
+NvModuleState nvModule = kLoaded;
 uint32_t rivaOpaqueMonochrome;
+int nvScreenIndex = -1;
+unsigned long nvGeneration;
 
 void nvResetModuleState(void)
 {
-    nvModule = NvModuleState{PCI_HANDLE_START, -1};
+    nvModule = kLoaded;
     rivaOpaqueMonochrome = 0;
+    nvScreenIndex = -1;
+    nvGeneration = 0;
 }

@@ -31,6 +31,7 @@ struct KitState {
     kithost::ScreenConfig screenConfigs[MAXSCREENS];
     kithost::ScreenSteps steps[MAXSCREENS];
     pgcSpriteFuncPtr sprites[MAXSCREENS] = {};
+    bool open[MAXSCREENS] = {}; // set up and not yet closed
     int nextPrivate = 0;
     std::vector<std::string> errors;
     std::vector<std::vector<uint8_t>> formats;
@@ -79,6 +80,15 @@ void writeIndexed(uint16_t port, uint8_t index, uint8_t value)
     qorOutw(port, static_cast<uint16_t>(index | value << 8));
 }
 
+// The server closes every open screen through its close operation (the
+// driver's, which ends in pgcCloseScreen) before a new generation or exit.
+void closeOpenScreens()
+{
+    KitState &state = kit();
+    for (int n = 0; n < MAXSCREENS; ++n)
+        if (state.open[n]) state.screens[n].CloseScreen(n, &state.screens[n]);
+}
+
 } // namespace
 
 // ---- Host control ----
@@ -87,6 +97,7 @@ namespace kithost {
 
 void reset(const HostConfig &config)
 {
+    closeOpenScreens();
     KitState &state = kit();
     for (int n = 0; n < MAXSCREENS; ++n) {
         Xfree(state.infos[n].hwRec);
@@ -114,6 +125,7 @@ HostConfig &config() { return kit().config; }
 
 void newGeneration()
 {
+    closeOpenScreens();
     ++serverGeneration;
     kit().nextPrivate = 0;
     for (ScreenRec &screen : kit().screens) {
@@ -356,6 +368,7 @@ Bool pgcScreenInitFinish(ScreenPtr pScreen)
     ddxScreenInfoPtr info = ddxInfoOfScreen(pScreen);
     if (info->cursorInit && !info->cursorInit(pScreen)) ErrorF("screen %d: no hardware cursor\n", screenNumberOf(pScreen));
     ddxAcquireDisplay(pScreen);
+    kit().open[screenNumberOf(pScreen)] = true;
     return 1;
 }
 
@@ -368,6 +381,7 @@ Bool pgcCreateScreenResources(ScreenPtr pScreen)
 Bool pgcCloseScreen(int, ScreenPtr pScreen)
 {
     ++kit().steps[screenNumberOf(pScreen)].closeScreen;
+    kit().open[screenNumberOf(pScreen)] = false;
     ddxReleaseDisplay(pScreen);
     return 1;
 }
@@ -396,6 +410,7 @@ void NoopDDA(ScreenPtr, int, void *) {}
 Bool pgcCursorInitialize(ScreenPtr pScreen, pgcSpriteFuncPtr funcs)
 {
     ++kit().steps[screenNumberOf(pScreen)].cursorInitialize;
+    if (kit().config.failCursorInitialize) return 0;
     kit().sprites[screenNumberOf(pScreen)] = funcs;
     return funcs != nullptr;
 }
@@ -423,18 +438,4 @@ void vgaSetText(ScreenPtr)
     }
     qorInb(0x3DA);
     qorOutb(0x3C0, 0x20);
-}
-
-Bool kitMinimalScreenInit(int scrnNum, ScreenPtr pScreen, int, char **)
-{
-    if (scrnNum < 0 || scrnNum >= MAXSCREENS) return 0;
-    ddxScreenInfoPtr info = ddxInfo[scrnNum];
-    if (info->bitsPerPixel <= 0 || info->width <= 0) return 0;
-    info->bytesPerLine = info->width * info->bitsPerPixel / 8;
-    info->pixelsPerLine = info->bytesPerLine * 8 / info->bitsPerPixel;
-    info->scanLines = static_cast<int32_t>(int64_t{info->videoRamKB} * 8192 / info->bitsPerPixel / info->pixelsPerLine);
-    info->fbOffset = 0;
-    info->flags &= ~DDX_FLAG_FB_UNINIT;
-    if (!pgcScreenInitSetup(pScreen, 0x4B10000, info->pixelsPerLine, info->scanLines, nullptr, 0)) return 0;
-    return pgcScreenInitFinish(pScreen);
 }

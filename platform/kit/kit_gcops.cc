@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "kit_host.h"
 #include "kit_surface.h"
 
 using namespace kitdraw;
@@ -37,13 +38,18 @@ BoxRec boxAt(int x, int y, int w, int h)
     return {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + w), static_cast<int16_t>(y + h)};
 }
 
-// A screen box in the GC's foreground, through its function and clip.
+// A screen box in the GC's foreground, through its function and clip, drawn
+// by the drawable's solid box operation.
 void fillClipped(DrawablePtr dst, GCPtr gc, const BoxRec &box)
 {
+    std::vector<BoxRec> pieces;
     for (const BoxRec &clip : clipBoxes(gc, box)) {
         BoxRec piece;
-        if (intersect(box, clip, &piece)) dfbDrawSolidBox(dst, 1, &piece, gc->alu, gc->planemask, gc->fgPixel);
+        if (intersect(box, clip, &piece)) pieces.push_back(piece);
     }
+    if (!pieces.empty())
+        drawOpsOf(dst).DrawSolidBox(dst, static_cast<int>(pieces.size()), pieces.data(), gc->alu, gc->planemask,
+                                    gc->fgPixel);
 }
 
 // Drawable-relative points made absolute, following the previous point in CoordModePrevious.
@@ -247,10 +253,14 @@ void copyClipped(DrawablePtr src, DrawablePtr dst, GCPtr gc, int srcx, int srcy,
 
 } // namespace
 
+// Copies between windows of one screen stay in its frame buffer and go to the
+// screen's copy operation; any other copy is done in software.
 RegionPtr pgcCopyArea(DrawablePtr src, DrawablePtr dst, GCPtr gc, int srcx, int srcy, int w, int h, int dstx, int dsty)
 {
+    const bool onScreen = src->type == DRAWABLE_WINDOW && dst->type == DRAWABLE_WINDOW && src->pScreen == dst->pScreen;
+    auto copyArea = onScreen ? drawOpsOf(dst).CopyArea : emulCopyArea;
     copyClipped(src, dst, gc, srcx, srcy, w, h, dstx, dsty, [&](int n, DDXPointPtr points, BoxPtr boxes) {
-        emulCopyArea(src, dst, gc, n, points, boxes, gc->alu, gc->planemask);
+        copyArea(src, dst, gc, n, points, boxes, gc->alu, gc->planemask);
     });
     return nullptr;
 }
@@ -351,3 +361,37 @@ void pgcPushPixels(GCPtr gc, ddxBitmapPtr bitmap, DrawablePtr dst, int w, int h,
                 drawPixel(s, px, py, gc->alu, gc->planemask, gc->fgPixel);
         }
 }
+
+// ---- GCs created by the host ----
+
+namespace kithost {
+
+GC::GC(DrawablePtr drawable) : drawable_(drawable)
+{
+    gc_.pScreen = drawable->pScreen;
+    gc_.depth = drawable->depth;
+    gc_.alu = GXcopy;
+    gc_.planemask = ~0u;
+    gc_.fgPixel = 0;
+    gc_.bgPixel = 1;
+    gc_.devPrivates[pgcGCIndex] = &priv_;
+    gc_.ops = drawOpsOf(drawable).gcOps;
+    const BoxRec bounds = boxAt(drawable->x, drawable->y, drawable->width, drawable->height);
+    wholeDrawable_ = {bounds, 0, nullptr};
+    gc_.pCompositeClip = &wholeDrawable_;
+}
+
+GC::~GC()
+{
+    if (gc_.privateOps) Xfree(gc_.ops);
+}
+
+void GC::validate(unsigned long changes)
+{
+    priv_.rop = gc_.alu;
+    priv_.pixel = gc_.fgPixel;
+    if (const auto validateGC = drawOpsOf(drawable_).ValidateGC) validateGC(&gc_, changes, drawable_);
+    gc_.serialNumber = drawable_->serialNumber;
+}
+
+} // namespace kithost

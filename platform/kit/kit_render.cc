@@ -30,6 +30,18 @@ Surface surfaceOf(DrawablePtr drawable)
     return s;
 }
 
+const ddxDrawOpsRec &drawOpsOf(DrawablePtr drawable)
+{
+    static const ddxDrawOpsRec software = {
+        DDX_DRAW_OPS_VERSION, 0, nullptr, nullptr, emulCopyArea, emulCopyPlane, dfbWriteImage, dfbReadImage,
+        emulWriteBitmap, emulReadBitmap, dfbDrawSolidBox, emulDrawStippledBox, emulDrawTiledBox, emulDrawSolidLine,
+        emulDrawDashedLine, emulDrawPoint};
+    if (!drawable || drawable->type != DRAWABLE_WINDOW) return software;
+    ddxScreenInfoPtr info = ddxInfoOfScreen(drawable->pScreen);
+    const ddxDrawOpsRec *ops = info->validateDrawable ? info->validateDrawable(drawable) : nullptr;
+    return ops ? *ops : software;
+}
+
 uint32_t applyAlu(int alu, uint32_t src, uint32_t dst)
 {
     switch (alu & 15) {

@@ -31,6 +31,10 @@ struct Surface {
 
 Surface surfaceOf(DrawablePtr drawable);
 
+// The drawing operations of a drawable: those the screen's validator hands
+// out for windows, the kit's own software for pixmaps and unvalidated screens.
+const ddxDrawOpsRec &drawOpsOf(DrawablePtr drawable);
+
 // The X drawing function applied to source and destination pixels.
 uint32_t applyAlu(int alu, uint32_t src, uint32_t dst);
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "kit_host.h"
+#include "kit_test_pixmap.h"
 #include "vga_text_mode.h"
 
 namespace {
@@ -80,26 +81,80 @@ TEST_F(Kit, TextRestoreProgramsTheStandardTextMode)
     EXPECT_TRUE(board.misuse().empty()) << board.misuse().front();
 }
 
-TEST_F(Kit, MinimalScreenInitLaysOutTheFrameBuffer)
+TEST_F(Kit, ScreenSetupMapsTheFrameBufferOfABoard)
 {
     simhw::Board &board = kithost::plugBoard(2);
-    kithost::ScreenConfig config;
-    config.width = 1024;
-    config.bitsPerPixel = 32;
-    config.videoRamKB = 16384;
-    kithost::configureScreen(0, config);
     ddxScreenInfoPtr info = ddxInfo[0];
     XcfgSetupScreen(info, 0, 0);
     info->fbMapBase = 0xD8000000;
-    ASSERT_EQ(kitMinimalScreenInit(0, kithost::screen(0), 0, nullptr), 1);
-    EXPECT_EQ(info->bytesPerLine, 4096);
-    EXPECT_EQ(info->pixelsPerLine, 1024);
-    EXPECT_EQ(info->scanLines, 4096);
+    ASSERT_EQ(pgcScreenInitSetup(kithost::screen(0), 0x4B10000, 1024, 768, nullptr, 0), 1);
     EXPECT_EQ(info->fbMemory, board.vram());
-    EXPECT_EQ(kithost::steps(0).screenInitFinish, 1);
-
     info->fbMapBase = 0x10000000; // not a board's memory
-    EXPECT_EQ(kitMinimalScreenInit(0, kithost::screen(0), 0, nullptr), 0);
+    EXPECT_EQ(pgcScreenInitSetup(kithost::screen(0), 0x4B10000, 1024, 768, nullptr, 0), 0);
+}
+
+// A driver's drawing operations for windows, recording what the kit asks of them.
+struct RecordedOps {
+    static inline std::vector<std::string> calls;
+    static void validateGC(GCPtr gc, unsigned long changes, DrawablePtr)
+    {
+        calls.push_back("validate " + std::to_string(changes));
+        gc->fgPixel = 7; // a validation may patch the GC
+    }
+    static void copyArea(DrawablePtr, DrawablePtr, GCPtr, int nbox, DDXPointPtr, BoxPtr, int, uint32_t)
+    {
+        calls.push_back("copy " + std::to_string(nbox));
+    }
+    static void solidBox(DrawablePtr, int nbox, BoxPtr, int, uint32_t, uint32_t pixel)
+    {
+        calls.push_back("fill " + std::to_string(nbox) + " in " + std::to_string(pixel));
+    }
+    static const ddxDrawOpsRec *validateDrawable(DrawablePtr)
+    {
+        static GCOps gcOps{};
+        static const ddxDrawOpsRec ops = {DDX_DRAW_OPS_VERSION, 0, &gcOps, validateGC, copyArea, nullptr, nullptr,
+                                          nullptr, nullptr, nullptr, solidBox, nullptr, nullptr, nullptr, nullptr,
+                                          nullptr};
+        return &ops;
+    }
+};
+
+TEST_F(Kit, WindowsDrawThroughTheScreensOperations)
+{
+    ddxInfo[0]->validateDrawable = RecordedOps::validateDrawable;
+    RecordedOps::calls.clear();
+    DrawableRec window{};
+    window.type = DRAWABLE_WINDOW;
+    window.depth = 8;
+    window.bitsPerPixel = 8;
+    window.width = 100;
+    window.height = 50;
+    window.pScreen = kithost::screen(0);
+    window.serialNumber = 42;
+    kithost::GC gc(&window);
+    EXPECT_EQ(gc->ops, RecordedOps::validateDrawable(&window)->gcOps) << "the screen's shared operations";
+    EXPECT_EQ(gc->pCompositeClip->extents.x2, 100);
+    gc.validate(GCForeground);
+    EXPECT_EQ(gc->serialNumber, 42u);
+    EXPECT_EQ(gc.reduced().pixel, 0u) << "reduced before the driver's validation";
+
+    xRectangle rect{0, 0, 10, 10};
+    pgcPolyFillRect(&window, gc.get(), 1, &rect);
+    pgcCopyArea(&window, &window, gc.get(), 0, 0, 5, 5, 20, 20);
+    Pixmap pixmap(8, 8, 8);
+    pgcCopyArea(&pixmap.drawable, &window, gc.get(), 0, 0, 5, 5, 20, 20); // a pixmap's pixels are the kit's to copy
+    const std::vector<std::string> expected = {"validate 4", "fill 1 in 7", "copy 1"};
+    EXPECT_EQ(RecordedOps::calls, expected);
+}
+
+TEST_F(Kit, ANewGenerationClosesTheOpenScreens)
+{
+    kithost::plugBoard(2);
+    ASSERT_EQ(pgcScreenInitFinish(kithost::screen(0)), 1);
+    kithost::newGeneration();
+    EXPECT_EQ(kithost::steps(0).closeScreen, 1);
+    kithost::newGeneration();
+    EXPECT_EQ(kithost::steps(0).closeScreen, 1) << "a closed screen is not closed again";
 }
 
 Bool noCursor(ScreenPtr) { return 0; }

@@ -276,6 +276,12 @@ uint32_t Board::reg(uint32_t offset) const
     return found == regs_.end() ? 0 : found->second;
 }
 
+uint16_t Board::cursorPixel(int x, int y) const
+{
+    const uint32_t at = static_cast<uint32_t>((y * 32 + x) * 2);
+    return static_cast<uint16_t>(reg(bar0::PRAMIN + 0xF800 + at) >> (8 * (at & 2)));
+}
+
 void Board::scriptFifoFree(std::vector<uint16_t> values)
 {
     fifo_free_script_.assign(values.rbegin(), values.rend());
@@ -290,6 +296,10 @@ uint32_t Board::mmioRead(uint32_t offset, int width)
         uint16_t value = fifo_free_script_.back();
         fifo_free_script_.pop_back();
         return value;
+    }
+    if (offset == bar0::PGRAPH + 0x700 && busy_reads_ > 0) {
+        --busy_reads_;
+        return 1;
     }
     uint32_t word = reg(offset);
     return width == 4 ? word : (word >> (8 * (offset & 2))) & 0xFFFF;

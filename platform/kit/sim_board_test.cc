@@ -165,6 +165,31 @@ TEST_F(SimBoard, RegistersAreReachedOnlyInsideTheirWindows)
     EXPECT_EQ(kithost::bus().misuse().size(), 2u);
 }
 
+TEST_F(SimBoard, ShowsItsCursorAndScriptedEngineState)
+{
+    Board &board = kithost::plugBoard(2);
+    void *window = nullptr;
+    ASSERT_EQ(OSsvc(OSSVC_MAP_PHYSICAL, &window, 0xE0000000, simhw::bar0::SIZE), 1);
+    auto *bar0 = static_cast<uint8_t *>(window);
+    qorMmioWrite32(bar0 + 0x71F800 + 4 * 33, 0x8000FFFF); // pixels (2, 2) and (3, 2)
+    qorMmioWrite32(bar0 + 0x680300, 0xFFFB0007);
+    qorOutw(0x3D4, 0x571F);
+    qorOutw(0x3D4, 0x0131);
+    EXPECT_EQ(board.cursorPixel(2, 2), 0xFFFF);
+    EXPECT_EQ(board.cursorPixel(3, 2), 0x8000);
+    EXPECT_EQ(board.cursorPixel(0, 0), 0x0000);
+    EXPECT_EQ(board.cursorX(), 7);
+    EXPECT_EQ(board.cursorY(), -5);
+    EXPECT_TRUE(board.cursorShown());
+
+    board.scriptEngineBusy(2);
+    EXPECT_EQ(qorMmioRead32(bar0 + 0x400700), 1u);
+    EXPECT_EQ(board.busyReadsLeft(), 1);
+    EXPECT_EQ(qorMmioRead32(bar0 + 0x400700), 1u);
+    EXPECT_EQ(qorMmioRead32(bar0 + 0x400700), 0u);
+    EXPECT_TRUE(board.misuse().empty()) << board.misuse().front();
+}
+
 TEST_F(SimBoard, DecodingOffSilencesTheBoard)
 {
     BoardConfig off;

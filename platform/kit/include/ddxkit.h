@@ -169,6 +169,16 @@ struct _Drawable {
 };
 
 /* X drawing functions (GXclear .. GXset) and GC styles. */
+/* GC change bits: what a validation is told has changed since the last one. */
+enum {
+    GCFunction = 1 << 0, GCPlaneMask = 1 << 1, GCForeground = 1 << 2, GCBackground = 1 << 3,
+    GCLineWidth = 1 << 4, GCLineStyle = 1 << 5, GCCapStyle = 1 << 6, GCJoinStyle = 1 << 7,
+    GCFillStyle = 1 << 8, GCFillRule = 1 << 9, GCTile = 1 << 10, GCStipple = 1 << 11,
+    GCTileStipXOrigin = 1 << 12, GCTileStipYOrigin = 1 << 13, GCFont = 1 << 14,
+};
+/* Top bit of a GC's serial number: the GC changed since it was validated. */
+#define GC_CHANGE_SERIAL_BIT 0x80000000u
+
 enum { GXclear, GXand, GXandReverse, GXcopy, GXandInverted, GXnoop, GXxor, GXor,
        GXnor, GXequiv, GXinvert, GXorReverse, GXcopyInverted, GXorInverted, GXnand, GXset };
 enum { FillSolid, FillTiled, FillStippled, FillOpaqueStippled };
@@ -367,11 +377,6 @@ DDX_KIT_API void vgaSetText(ScreenPtr pScreen);
 DDX_KIT_API void NoopDDA(ScreenPtr pScreen, int on, void *data);
 DDX_KIT_API void ddxAcquireDisplay(ScreenPtr pScreen);
 DDX_KIT_API void ddxReleaseDisplay(ScreenPtr pScreen);
-
-/* Stands in for a driver's own screen initialisation until it has one: lays
- * out the frame buffer linearly and lets the kit's frame-buffer screen set the
- * mode. */
-DDX_KIT_API Bool kitMinimalScreenInit(int scrnNum, ScreenPtr pScreen, int argc, char **argv);
 
 /* The kit record and frame buffer a screen is bound to. */
 DDX_KIT_API ddxScreenInfoPtr ddxInfoOfScreen(ScreenPtr pScreen);

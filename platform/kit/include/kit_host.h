@@ -28,17 +28,18 @@ struct HostConfig {
     int privateIndexLimit = MAX_SCREEN_PRIVATES;     // AllocateScreenPrivateIndex fails beyond it
     bool failAllocations = false;                    // Xalloc and Xcalloc return NULL
     unsigned long failAllocationsOfSize = 0;         // ... or only for blocks of this size
+    bool failCursorInitialize = false;               // pgcCursorInitialize returns 0
 };
 
 // A fresh server: generation 1, no privates, screens 0 .. MAXSCREENS-1 with
-// default configuration, an empty bus. What drivers hung on the kit records
-// and screens of the previous server (hardware and server screen records) is
-// freed, as the server does at exit.
+// default configuration, an empty bus. The previous server's open screens are
+// closed and what drivers hung on the kit records and screens (hardware and
+// server screen records) is freed, as the server does at exit.
 void reset(const HostConfig &config = {});
 HostConfig &config();
 
-// Starts the next server generation: the server screen records of the last
-// one are freed and privates are allocated anew.
+// Starts the next server generation: the screens of the last one are closed,
+// their server screen records freed and privates are allocated anew.
 void newGeneration();
 
 simhw::Bus &bus();
@@ -58,5 +59,30 @@ struct ScreenSteps {
 const ScreenSteps &steps(int scrnNum);
 // The sprite operations a driver handed to pgcCursorInitialize, or NULL.
 pgcSpriteFuncPtr spriteFuncs(int scrnNum);
+
+// A GC as the server creates one for a drawable: function copy in all planes,
+// foreground 0 and background 1, the kit's per-GC record, a composite clip of
+// the whole drawable (in screen coordinates) and the drawable's shared
+// operations. validate() hands the changes to the drawable's operations, as
+// the server does before each request; a private operation table a driver
+// made for the GC goes with it.
+class GC {
+public:
+    explicit GC(DrawablePtr drawable);
+    ~GC();
+    GC(const GC &) = delete;
+    GC &operator=(const GC &) = delete;
+
+    GCPtr get() { return &gc_; }
+    GCPtr operator->() { return &gc_; }
+    pgcPrivGC &reduced() { return priv_; }
+    void validate(unsigned long changes);
+
+private:
+    DrawablePtr drawable_;
+    GCRec gc_{};
+    pgcPrivGC priv_{};
+    RegionRec wholeDrawable_{};
+};
 
 } // namespace kithost

@@ -102,6 +102,11 @@ public:
     // (in bytes) before falling back to the configured one.
     void scriptFifoFree(std::vector<uint16_t> values);
 
+    // The next `reads` reads of the engine's status word (PGRAPH + 0x700)
+    // report it busy; busyReadsLeft() tells how many are still to come.
+    void scriptEngineBusy(int reads) { busy_reads_ = reads; }
+    int busyReadsLeft() const { return busy_reads_; }
+
     // Notes what the real board would not have done.
     void noteMisuse(std::string what) { misuse_.push_back(std::move(what)); }
 
@@ -121,7 +126,16 @@ public:
     bool screenOff() const { return seq_[1] & 0x20; }
     uint32_t reg(uint32_t offset) const; // current value of a BAR0 register
 
+    // The hardware cursor: shown by bit 0 of CRTC 0x31, placed by the RAMDAC's
+    // position word (y in the upper half, x in the lower, both signed), its
+    // 32 x 32 image of 16-bit pixels in instance memory at 0xF800.
+    bool cursorShown() const { return crtc_[0x31] & 1; }
+    int16_t cursorX() const { return static_cast<int16_t>(reg(kCursorPosition) & 0xFFFF); }
+    int16_t cursorY() const { return static_cast<int16_t>(reg(kCursorPosition) >> 16); }
+    uint16_t cursorPixel(int x, int y) const;
+
 private:
+    static constexpr uint32_t kCursorPosition = bar0::RAMDAC + 0x300;
     uint16_t crtcPortBase() const { return (misc_ & 1) ? 0x3D0 : 0x3B0; }
     void log(Space space, uint32_t reg, uint32_t value) { writes_.push_back({space, reg, value}); }
     void indexedWrite(Space space, const char *name, std::vector<uint8_t> &regs, const uint8_t *writable,
@@ -138,6 +152,7 @@ private:
     std::vector<uint8_t> vram_;
     uint8_t *aperture_ = nullptr;
     std::vector<uint16_t> fifo_free_script_;
+    int busy_reads_ = 0;
 
     uint8_t misc_ = 0;
     uint8_t seq_index_ = 0, crtc_index_ = 0, gfx_index_ = 0, attr_index_ = 0;
