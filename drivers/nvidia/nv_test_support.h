@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -66,6 +67,100 @@ protected:
     ddxScreenInfoPtr info = nullptr;
     NvHwRec *hw = nullptr;
     ScreenPtr screen = nullptr;
+};
+
+inline long countWrites(const simhw::Board &board, uint32_t offset)
+{
+    long count = 0;
+    for (const RegWrite &w : board.writes()) count += w.space == Space::Mmio && w.reg == offset;
+    return count;
+}
+
+// Writes the driver sent to the engine's command FIFO.
+inline long fifoWrites(const simhw::Board &board)
+{
+    long count = 0;
+    for (const RegWrite &w : board.writes()) count += w.space == Space::Mmio && w.reg >= 0x800000 && w.reg < 0x810000;
+    return count;
+}
+
+// BAR0 offsets of the FIFO objects the drawing uses.
+constexpr uint32_t kRopObj = 0x800000, kPattObj = 0x804000, kBltObj = 0x808000, kBitmapObj = 0x80A000;
+
+// A screen set up through the module's entry on a simulated board, the kit's
+// drawing operations for it, a window over its first kRows lines and a pixmap
+// of the same layout: the driver draws into the window, the kit's software
+// draws the same request into the pixmap, and the two must come out equal.
+class AcceleratedScreen : public testing::Test {
+protected:
+    static constexpr int kRows = 64;
+
+    void start(int bitsPerPixel, int width = 1024)
+    {
+        kithost::reset();
+        nvResetModuleState();
+        simhw::BoardConfig boardConfig;
+        boardConfig.vramBytes = 4u << 20;
+        board = &kithost::plugBoard(2, boardConfig);
+        kithost::ScreenConfig screenConfig;
+        screenConfig.width = width;
+        screenConfig.bitsPerPixel = bitsPerPixel;
+        screenConfig.videoRamKB = 4096;
+        kithost::configureScreen(0, screenConfig);
+        noBanner = 1;
+        screen = kithost::screen(0);
+        ASSERT_EQ(QVTXnvidiaInit(0, screen, 0, nullptr), 1);
+        info = ddxInfo[0];
+        hw = static_cast<NvHwRec *>(info->hwRec);
+        pitch = info->bytesPerLine;
+        const auto depth = static_cast<uint8_t>(bitsPerPixel == 8 ? 8 : 24);
+        const auto bpp = static_cast<uint8_t>(bitsPerPixel);
+        window = {DRAWABLE_WINDOW, depth, bpp, 0, 0, static_cast<uint16_t>(width), kRows, screen, 1, nullptr, 0};
+        for (int i = 0; i < pitch * kRows; ++i) board->vram()[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+        reference.assign(board->vram(), board->vram() + pitch * kRows);
+        pixmap = {DRAWABLE_PIXMAP, depth, bpp, 0, 0, static_cast<uint16_t>(width), kRows, screen, 0, reference.data(), pitch};
+        board->clearWrites();
+    }
+
+    void TearDown() override { kithost::reset(); }
+
+    uint32_t pixelAt(const uint8_t *memory, int x, int y) const
+    {
+        uint32_t value = 0;
+        std::memcpy(&value, memory + y * pitch + x * window.bitsPerPixel / 8, window.bitsPerPixel / 8);
+        return value;
+    }
+
+    // The screen's first lines against the software rendering, in the planes
+    // of the window's depth (the engine may write the padding byte of 24-bit pixels).
+    void expectScreenIsReference() const
+    {
+        const uint32_t planes = pgcAllPlanes[window.depth];
+        int differing = 0;
+        for (int y = 0; y < kRows; ++y)
+            for (int x = 0; x < window.width; ++x) {
+                const uint32_t drawn = pixelAt(board->vram(), x, y) & planes;
+                const uint32_t expected = pixelAt(reference.data(), x, y) & planes;
+                if (drawn != expected && differing++ < 5)
+                    ADD_FAILURE() << std::hex << "pixel (" << std::dec << x << ", " << y << ") is 0x" << std::hex
+                                  << drawn << ", the software drew 0x" << expected;
+            }
+        EXPECT_EQ(differing, 0);
+    }
+
+    void expectNoMisuse() const
+    {
+        EXPECT_TRUE(board->misuse().empty()) << board->misuse().front();
+        EXPECT_TRUE(kithost::bus().misuse().empty()) << kithost::bus().misuse().front();
+    }
+
+    simhw::Board *board = nullptr;
+    ScreenPtr screen = nullptr;
+    ddxScreenInfoPtr info = nullptr;
+    NvHwRec *hw = nullptr;
+    int pitch = 0;
+    DrawableRec window{}, pixmap{};
+    std::vector<uint8_t> reference;
 };
 
 } // namespace nvtest
