@@ -25,6 +25,8 @@ const FunctionCase kFunctions[] = {
     {"nand", GXnand, Path::Software},          {"set", GXset, Path::Engine},
 };
 
+void PrintTo(const FunctionCase &c, std::ostream *os) { *os << c.name; }
+
 // Three boxes to draw and two the engine must skip (no width, no height).
 BoxRec kBoxes[] = {{3, 2, 20, 9}, {10, 10, 10, 30}, {15, 5, 40, 4}, {900, 40, 1024, 64}, {18, 0, 25, 20}};
 constexpr long kDrawnBoxes = 3;

@@ -240,14 +240,20 @@ void copyClipped(DrawablePtr src, DrawablePtr dst, GCPtr gc, int srcx, int srcy,
     Origin so = originOf(src), d = originOf(dst);
     BoxRec target = boxAt(dstx + d.x, dsty + d.y, w, h);
     std::vector<BoxRec> pieces;
-    std::vector<DDXPointRec> sources;
     for (const BoxRec &clip : clipBoxes(gc, target)) {
         BoxRec piece;
-        if (!intersect(target, clip, &piece)) continue;
-        pieces.push_back(piece);
-        sources.push_back({static_cast<int16_t>(srcx + so.x + piece.x1 - target.x1),
-                           static_cast<int16_t>(srcy + so.y + piece.y1 - target.y1)});
+        if (intersect(target, clip, &piece)) pieces.push_back(piece);
     }
+    // Within one surface no piece may overwrite what a later one still reads,
+    // so the pieces go against the direction of the move.
+    const int dx = target.x1 - (srcx + so.x), dy = target.y1 - (srcy + so.y);
+    std::sort(pieces.begin(), pieces.end(), [dx, dy](const BoxRec &a, const BoxRec &b) {
+        if (a.y1 != b.y1) return dy > 0 ? a.y1 > b.y1 : a.y1 < b.y1;
+        return dx > 0 ? a.x1 > b.x1 : a.x1 < b.x1;
+    });
+    std::vector<DDXPointRec> sources;
+    for (const BoxRec &piece : pieces)
+        sources.push_back({static_cast<int16_t>(piece.x1 - dx), static_cast<int16_t>(piece.y1 - dy)});
     copy(static_cast<int>(pieces.size()), sources.data(), pieces.data());
 }
 

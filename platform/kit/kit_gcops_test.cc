@@ -194,6 +194,41 @@ TEST(GCOperations, CopyAreaIsClipped)
     EXPECT_EQ(target.at(5, 1), 0u) << "outside the clip";
 }
 
+struct PieceOrderCase {
+    const char *name;
+    int srcx, srcy, dstx, dsty;
+    std::vector<BoxRec> clip; // listed in the order a region keeps them
+};
+
+void PrintTo(const PieceOrderCase &c, std::ostream *os) { *os << c.name; }
+
+class ClippedCopies : public testing::TestWithParam<PieceOrderCase> {};
+
+// A copy cut into several clip boxes moves the area intact in any direction.
+TEST_P(ClippedCopies, NeverReadWhatAnEarlierPieceWrote)
+{
+    const PieceOrderCase &c = GetParam();
+    Pixmap target(8, 8, 8);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) target.set(x, y, static_cast<uint32_t>(y * 8 + x));
+    Pixmap expected = target;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 5; ++x) expected.set(c.dstx + x, c.dsty + y, static_cast<uint32_t>((c.srcy + y) * 8 + c.srcx + x));
+    GCRec gc = solidGC();
+    RegionRec clip{{0, 0, 8, 8}, static_cast<int32_t>(c.clip.size()), const_cast<BoxRec *>(c.clip.data())};
+    gc.pCompositeClip = &clip;
+    pgcCopyArea(&target.drawable, &target.drawable, &gc, c.srcx, c.srcy, 5, 4, c.dstx, c.dsty);
+    EXPECT_EQ(target.memory, expected.memory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Directions, ClippedCopies, testing::Values(
+    PieceOrderCase{"down", 1, 0, 1, 2, {{0, 0, 8, 3}, {0, 3, 8, 8}}},
+    PieceOrderCase{"up", 1, 3, 1, 1, {{0, 0, 8, 3}, {0, 3, 8, 8}}},
+    PieceOrderCase{"right", 0, 2, 3, 2, {{0, 0, 4, 8}, {4, 0, 8, 8}}},
+    PieceOrderCase{"left", 3, 2, 1, 2, {{0, 0, 4, 8}, {4, 0, 8, 8}}},
+    PieceOrderCase{"down_right_in_bands", 0, 0, 2, 3, {{0, 0, 3, 4}, {3, 0, 8, 4}, {0, 4, 8, 8}}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 TEST(GCOperations, ImagesSpansAndPushedPixels)
 {
     Pixmap target(8, 4, 8);
