@@ -1,6 +1,8 @@
-// Cost of the NVIDIA driver's mode computations and of a whole mode set on the
-// simulated board. Measures only.
+// Cost of the NVIDIA driver's mode computations, of a whole mode set and of
+// accelerated drawing on the simulated board. Measures only.
 #include <benchmark/benchmark.h>
+
+#include <vector>
 
 #include "kit_host.h"
 #include "nvHW.h"
@@ -57,6 +59,65 @@ void BM_SetGraphics(benchmark::State &state)
     kithost::reset();
 }
 BENCHMARK(BM_SetGraphics);
+
+// A screen brought up by the module's entry, and a window over it.
+bool bringUpScreen(int bitsPerPixel, DrawableRec *window)
+{
+    kithost::reset();
+    nvResetModuleState();
+    kithost::plugBoard(2);
+    kithost::ScreenConfig screen;
+    screen.bitsPerPixel = bitsPerPixel;
+    kithost::configureScreen(0, screen);
+    noBanner = 1;
+    if (QVTXnvidiaInit(0, kithost::screen(0), 0, nullptr) != 1) return false;
+    *window = {DRAWABLE_WINDOW, static_cast<uint8_t>(bitsPerPixel == 8 ? 8 : 24), static_cast<uint8_t>(bitsPerPixel),
+               0, 0, 1024, 768, kithost::screen(0), 1, nullptr, 0};
+    return true;
+}
+
+// A hundred 32 x 32 solid boxes through the engine.
+void BM_SolidBoxes(benchmark::State &state)
+{
+    DrawableRec window;
+    if (!bringUpScreen(static_cast<int>(state.range(0)), &window)) {
+        state.SkipWithError("screen not set up");
+        return;
+    }
+    std::vector<BoxRec> boxes;
+    for (int16_t i = 0; i < 100; ++i) boxes.push_back({int16_t(i * 8), int16_t(i * 4), int16_t(i * 8 + 32), int16_t(i * 4 + 32)});
+    for (auto _ : state) {
+        kithost::bus().boardAt(2)->clearWrites();
+        nvDrawSolidBox(&window, static_cast<int>(boxes.size()), boxes.data(), GXxor, 0xFFFFFFFF, 0x5A);
+    }
+    kithost::reset();
+}
+BENCHMARK(BM_SolidBoxes)->Arg(8)->Arg(32);
+
+// An 80-column line of 6 x 13 terminal text with its background.
+void BM_TerminalLine(benchmark::State &state)
+{
+    DrawableRec window;
+    if (!bringUpScreen(8, &window)) {
+        state.SkipWithError("screen not set up");
+        return;
+    }
+    static const uint32_t rows[13] = {0x0C, 0x12, 0x21, 0x21, 0x3F, 0x21, 0x21, 0x21, 0, 0, 0, 0, 0};
+    CharInfoRec glyph{{0, 6, 6, 10, 3, 0}, rows};
+    FontRec font{};
+    font.info = {10, 3, glyph.metrics, glyph.metrics, FONT_NO_OVERLAP | FONT_TERMINAL};
+    std::vector<CharInfoPtr> line(80, &glyph);
+    kithost::GC gc(&window);
+    gc->font = &font;
+    gc->fgPixel = 15;
+    gc.validate(~0ul);
+    for (auto _ : state) {
+        kithost::bus().boardAt(2)->clearWrites();
+        gc->ops->ImageGlyphBlt(&window, gc.get(), 0, 100, static_cast<unsigned>(line.size()), line.data(), nullptr);
+    }
+    kithost::reset();
+}
+BENCHMARK(BM_TerminalLine);
 
 } // namespace
 
