@@ -100,6 +100,16 @@ Offers display_mode_options(const ConfigInstance &instance)
     return offers;
 }
 
+// Whether a visual of `colors` colours is one of `depth` bits: exactly 2 to
+// the power `depth` colours, or true colour written as its largest value
+// (which the mode list shows as depth 24).
+bool has_colour_count_of(long colors, int depth)
+{
+    if (depth < 0 || depth > 31)
+        return false;
+    return colors == (1L << depth) || (depth == 24 && colors == 0xFFFFFF);
+}
+
 // The desktop sizes listed after the board's visual of the instance's
 // depth that offers its resolution.
 Offers desktop_options(const ConfigInstance &instance)
@@ -124,7 +134,7 @@ Offers desktop_options(const ConfigInstance &instance)
         long colors = integer_value(visual.get(), "NumberOfColors");
         if (colors == 0)
             return {};
-        if (depth_of(static_cast<int32_t>(colors)) != depth)
+        if (!has_colour_count_of(colors, depth))
             continue;
         ArraySection resolutions{devinfodb_rdarraysec(stream.get(), "RESOLUTIONS")};
         if (!resolutions)

@@ -206,6 +206,29 @@ TEST_F(OptionsTest, DesktopsFollowTheVisualOfTheChosenMode)
               nothing);
 }
 
+struct DesktopDepthCase {
+    int colors;
+    const char *defdepth;
+    bool offered;
+};
+
+TEST_F(OptionsTest, DesktopsNeedTheColourCountOfTheDepth)
+{
+    const DesktopDepthCase cases[] = {
+        {256, "8", true},        {768, "8", false},       {65536, "16", true},     {32768, "16", false},
+        {16777216, "24", true},  {16777215, "24", true},  {16777217, "24", false}, {256, "40", false},
+    };
+    for (const DesktopDepthCase &c : cases) {
+        SCOPED_TRACE(std::to_string(c.colors) + " colours, defdepth " + c.defdepth);
+        root.write(kBoard, "[ADAPTER_INFO]\nDesktops = Enabled\n[VISUAL]\nNumberOfColors = " + std::to_string(c.colors) +
+                               "\n[RESOLUTIONS]\n640x480\n[DESKTOPS]\n800x600\n");
+        const std::vector<PairList> offered{{{"desktop", "800x600"}}};
+        EXPECT_EQ(offers("XSCREENCONFIG", {{"board", "v/b.xqa"}, {"res", "640x480"}, {"defdepth", c.defdepth}},
+                         "Desktops"),
+                  c.offered ? offered : nothing);
+    }
+}
+
 TEST_F(OptionsTest, UnknownCombinationsAreRefused)
 {
     EXPECT_EQ(offers("XSCREENCONFIG", {{"board", "v/b.xqa"}}, "Depth"), unknown);
