@@ -56,7 +56,9 @@ char *copy(const std::string &text)
 // file does not exist).
 bool read_file(const char *path, std::string &content, std::string &what)
 {
-    int fd = open(path, O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO in the file's place would block the open
+    // until some writer came; it is refused below like any other non-file.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         if (errno != ENOENT)
             what = std::strerror(errno);

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -127,6 +128,28 @@ TEST(VLconfigLibrary, MissingFileIsSilentMalformedFileIsReported)
               "libvlconfig: " + (dir / "broken") + ":2: value of res: the string has no closing double quote\n");
     EXPECT_EQ(VLconfigGetClassNames("XSCREEN"), nullptr) << "the earlier configuration is gone";
     EXPECT_EQ(dir.read("broken"), broken);
+}
+
+TEST(VLconfigLibrary, WhatIsNotARegularFileIsRefusedAtOnce)
+{
+    TestDir dir;
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    ASSERT_EQ(mkdir((dir / "directory").c_str(), 0755), 0);
+    for (const char *name : {"fifo", "directory"}) {
+        SCOPED_TRACE(name);
+        // In a child with a deadline: a FIFO without a writer must not block.
+        fflush(nullptr);
+        pid_t child = fork();
+        if (child == 0) {
+            alarm(20);
+            int status = VLconfigInit((dir / name).c_str(), 0, 0, 0, 0);
+            _exit(status == -1 && std::string(VLconfigError()).find("not a regular file") != std::string::npos ? 0
+                                                                                                             : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status;
+    }
 }
 
 TEST(VLconfigLibrary, CommitKeepsBackupAndWritesThroughLinks)
