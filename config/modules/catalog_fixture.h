@@ -5,9 +5,9 @@
 
 #include "devinfodb.h"
 #include "dvc.h"
+#include "zel_test_support.h"
 
 #include <dlfcn.h>
-#include <ftw.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,8 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -81,36 +79,22 @@ inline const Module &module()
 }
 #endif
 
-// A temporary directory that is the sandbox root of one test.
-class TempRoot {
+// The sandbox root of one test: an empty zeltest::Sandbox, with the names
+// these tests use for its helpers.
+class TempRoot : public zeltest::Sandbox {
 public:
-    TempRoot()
-    {
-        char pattern[] = "/tmp/devcatalog-test-XXXXXX";
-        const char *made = mkdtemp(pattern);
-        if (!made)
-            std::abort();
-        path_ = made;
-    }
-    ~TempRoot() { std::filesystem::remove_all(path_); }
-    TempRoot(const TempRoot &) = delete;
-    TempRoot &operator=(const TempRoot &) = delete;
+    TempRoot() : Sandbox(false) {}
 
-    const std::string &path() const { return path_; }
-    std::string at(const std::string &fixed) const { return path_ + fixed; }
+    const std::string &path() const { return root(); }
+    std::string at(const std::string &fixed) const { return Sandbox::path(fixed); }
 
-    // Writes `content` to the fixed path `fixed` below the root.
+    // Writes `content` to the fixed path `fixed` below the root; its full path.
     std::string write(const std::string &fixed, const std::string &content) const
     {
-        std::string full = at(fixed);
-        std::filesystem::create_directories(std::filesystem::path(full).parent_path());
-        std::ofstream(full, std::ios::binary) << content;
-        return full;
+        write_file(fixed, content);
+        return at(fixed);
     }
-    void mkdir(const std::string &fixed) const { std::filesystem::create_directories(at(fixed)); }
-
-private:
-    std::string path_;
+    void mkdir(const std::string &fixed) const { make_dir(fixed); }
 };
 
 #ifdef DEVCATALOG_MODULE
