@@ -36,24 +36,6 @@ const char *named_value(ConfigInstance *instance, int category, const char *what
     return GetAttributeValue(instance, 1, name.c_str());
 }
 
-// Gives the record a new pair array: ("Manufacturer", m), ("Model", mo),
-// (key, file), each value a copy ("Unknown" for null), and the checksum pair
-// when a checksum is given. The old array is left alone: list entries and
-// other records may point into it.
-void set_device(DeviceRecord &record, const char *manufacturer, const char *model, const char *key, const char *file,
-                const char *checksumName = nullptr, const char *checksum = nullptr)
-{
-    int32_t count = checksum ? 4 : 3;
-    auto *pairs = static_cast<AttrPair *>(xmalloc(sizeof(AttrPair) * count));
-    pairs[0] = {xstrdup("Manufacturer"), xstrdup(or_unknown(manufacturer))};
-    pairs[1] = {xstrdup("Model"), xstrdup(or_unknown(model))};
-    pairs[2] = {xstrdup(key), xstrdup(or_unknown(file))};
-    if (checksum)
-        pairs[3] = {xstrdup(checksumName), xstrdup(checksum)};
-    record.attrs = pairs;
-    record.count = count;
-}
-
 // The current device of the category takes the manufacturer and model of its
 // record's first two pairs.
 void select_from_record(int category)
@@ -93,30 +75,14 @@ void drop_added_names()
 }
 
 // The manufacturer and model texts of the database files the stored records
-// name, through devcatalog.
+// name, through devcatalog. The stored names stay the ones in force (a stored
+// device the database does not know must still show as such); the copies
+// the database appended would otherwise grow the file on every rewrite.
 void enrich_from_database()
 {
     ConfigInstance *copies = nullptr;
-    if (bound::CDModuleGetManufModel(attrMapping, &copies, attrMapCount) && copies) {
-        for (int c = 0; c < NUM_CATEGORIES; ++c) {
-            int t = devAttrs[c];
-            if (copies[t].count == attrMapping[t].count)
-                continue;
-            FreeMappingRec(&attrMapping[t]);
-            CopyMappingRec(&attrMapping[t], &copies[t]);
-            // The stored names stay the ones in force (a stored device the
-            // database does not know must still show as such); the copies the
-            // database appended would otherwise grow the file on every rewrite.
-            DropRepeatedAttributes(&attrMapping[t], KEEP_FIRST_PAIR);
-            set_device(AttrDevRec[c], named_value(&attrMapping[t], c, "Manufacturer"),
-                       named_value(&attrMapping[t], c, "Model"), extraAttrDev[c],
-                       GetAttributeValue(&attrMapping[t], 1, extraAttrDev[c]));
-            AttrDevRec[c].category = c;
-            AttrDevRec[c].name = AttrDevRec[c].device = nullptr;
-            DevRec[c] = {c, nullptr, nullptr, AttrDevRec[c].attrs[0].value, AttrDevRec[c].attrs[1].value};
-            VLDevRec[c] = DevRec[c];
-        }
-    }
+    if (bound::CDModuleGetManufModel(attrMapping, &copies, attrMapCount) && copies)
+        AdoptManufModel(copies, KEEP_FIRST_PAIR);
     if (copies) {
         attrMappingVL = copies;
         attrMapCountVL = attrMapCount;
@@ -145,7 +111,7 @@ void apply_defaults()
             AttrDevRec[c].category = DevRec[c].category;
             AttrDevRec[c].name = DevRec[c].name;
             AttrDevRec[c].device = DevRec[c].device;
-            set_device(AttrDevRec[c], nullptr, nullptr, devNameAttr[c], nullptr);
+            SetDevicePairs(&AttrDevRec[c], nullptr, nullptr, devNameAttr[c], nullptr);
             DevRec[c].manufacturer = DevRec[c].model = unknown();
         }
     }
@@ -217,8 +183,8 @@ void select_waiting_devices()
             i = -(i + 2);
         const DeviceRecord &probed = AttrDevRec[c];
         bool has_checksum = probed.count > 3;
-        set_device(AttrDevRec[c], nullptr, nullptr, extraAttrDev[c], nullptr,
-                   has_checksum ? probed.attrs[3].name : nullptr, has_checksum ? probed.attrs[3].value : nullptr);
+        SetDevicePairs(&AttrDevRec[c], nullptr, nullptr, extraAttrDev[c], nullptr,
+                       has_checksum ? probed.attrs[3].name : nullptr, has_checksum ? probed.attrs[3].value : nullptr);
         DevRec[c].manufacturer = DevRec[c].model = unknown();
         SetSelectedDevice(c, i);
     }
@@ -256,7 +222,8 @@ void merge_one(DeviceRecord &probe, const Probed &probed)
     const char *storedModel = or_unknown(named_value(&attrMapping[t], c, "Model"));
     DeviceRecord &current = AttrDevRec[c];
 
-    set_device(current, storedManufacturer, storedModel, key, GetAttributeValue(VLConfigRec, VLConfigRec_cnt, key));
+    SetDevicePairs(&current, storedManufacturer, storedModel, key,
+                   GetAttributeValue(VLConfigRec, VLConfigRec_cnt, key));
     select_from_record(c);
 
     bool stays = !probed.manufacturer || !probed.model ||
@@ -265,8 +232,8 @@ void merge_one(DeviceRecord &probe, const Probed &probed)
                  (determined(storedManufacturer) && probed.checksum && same_text(storedSum, probed.checksum));
     auto keep_with_checksum = [&] {
         if (probed.checksum)
-            set_device(current, current.attrs[0].value, current.attrs[1].value, key, current.attrs[2].value,
-                       chkNames[k], probed.checksum);
+            SetDevicePairs(&current, current.attrs[0].value, current.attrs[1].value, key, current.attrs[2].value,
+                           chkNames[k], probed.checksum);
         select_from_record(c);
     };
     if (stays) {
@@ -274,11 +241,11 @@ void merge_one(DeviceRecord &probe, const Probed &probed)
         return;
     }
 
-    set_device(current, probed.manufacturer, probed.model, key, probed.file);
+    SetDevicePairs(&current, probed.manufacturer, probed.model, key, probed.file);
     select_from_record(c);
     int i = GetSelectedDevice(c);
     if (i == -1) {
-        set_device(current, nullptr, nullptr, key, nullptr);
+        SetDevicePairs(&current, nullptr, nullptr, key, nullptr);
         keep_with_checksum();
         return;
     }
@@ -296,7 +263,7 @@ void merge_one(DeviceRecord &probe, const Probed &probed)
         MoveAttribute(&current, &probe);
         return;
     }
-    set_device(current, nullptr, nullptr, key, nullptr, probed.checksum ? chkNames[k] : nullptr, probed.checksum);
+    SetDevicePairs(&current, nullptr, nullptr, key, nullptr, probed.checksum ? chkNames[k] : nullptr, probed.checksum);
     select_from_record(c);
     SetSelectedDevice(c, i);
 }
@@ -329,8 +296,9 @@ void CreateAttrsFromFile(ConfigInstance *instances, int n)
         VLDevRec[c].category = DevRec[c].category = AttrDevRec[c].category = c;
         AttrDevRec[c].name = DevRec[c].name;
         AttrDevRec[c].device = DevRec[c].device;
-        set_device(AttrDevRec[c], named_value(&instances[i], c, "Manufacturer"), named_value(&instances[i], c, "Model"),
-                   extraAttrDev[c], GetAttributeValue(instances, n, extraAttrDev[c]));
+        SetDevicePairs(&AttrDevRec[c], named_value(&instances[i], c, "Manufacturer"),
+                       named_value(&instances[i], c, "Model"), extraAttrDev[c],
+                       GetAttributeValue(instances, n, extraAttrDev[c]));
         DevRec[c].manufacturer = VLDevRec[c].manufacturer = xstrdup(AttrDevRec[c].attrs[0].value);
         DevRec[c].model = VLDevRec[c].model = xstrdup(AttrDevRec[c].attrs[1].value);
     }

@@ -238,3 +238,40 @@ TEST(Reconcile, EnrichmentAddsNoSecondCopyOfStoredNames)
 }
 
 } // namespace
+
+namespace {
+
+// The display's database file stands in the stored screen configuration, not
+// in the screen: after the enrichment the display still names it, with or
+// without a probe, so that another monitor maps onto the stored card.
+TEST(Reconcile, StoredBoardStaysForTheNextMapping)
+{
+    KeptUntilExit kept;
+    struct Case {
+        const char *name;
+        std::vector<std::string> probe;
+    } cases[] = {{"no probe", {}}, {"probe agrees", probe_with()}};
+    ConfigRoot root;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigRoot::reset();
+        no_arg_mode = 1;
+        root.stored(sample());
+        root.probe(c.probe);
+        int result = 0;
+        ASSERT_FALSE(ReconcileConfiguration(&result));
+        ASSERT_GE(AttrDevRec[CAT_DISPLAY].count, 3);
+        EXPECT_STREQ(AttrDevRec[CAT_DISPLAY].attrs[2].value, "nvidia/geforce2mx.xqa");
+
+        int other = 0;
+        while (other < cntDevList[CAT_MONITOR] && GetSelectedDevice(CAT_MONITOR) == other)
+            ++other;
+        ASSERT_LT(other, cntDevList[CAT_MONITOR]);
+        SetSelectedDevice(CAT_MONITOR, other);
+        ConfigInstance &screen = attrMapping[REC_XSCREENCONFIG];
+        EXPECT_STREQ(GetAttributeValue(&screen, 1, "board"), "nvidia/geforce2mx.xqa");
+        EXPECT_STREQ(GetAttributeValue(&screen, 1, "MonitorModel"), (*DevList[CAT_MONITOR])[other].model);
+    }
+}
+
+} // namespace

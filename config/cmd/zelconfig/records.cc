@@ -220,6 +220,42 @@ void DropRepeatedAttributes(ConfigInstance *inst, RepeatedKept kept)
     }
 }
 
+void SetDevicePairs(DeviceRecord *record, const char *manufacturer, const char *model, const char *key,
+                    const char *file, const char *checksumName, const char *checksum)
+{
+    int32_t count = checksum ? 4 : 3;
+    AttrPair *pairs = new_pairs(count);
+    pairs[0] = duplicate_pair("Manufacturer", manufacturer ? manufacturer : ZEL_UNKNOWN);
+    pairs[1] = duplicate_pair("Model", model ? model : ZEL_UNKNOWN);
+    pairs[2] = duplicate_pair(key, file ? file : ZEL_UNKNOWN);
+    if (checksum)
+        pairs[3] = duplicate_pair(checksumName, checksum);
+    record->attrs = pairs;
+    record->count = count;
+}
+
+void AdoptManufModel(const ConfigInstance *copies, RepeatedKept kept)
+{
+    for (int c = 0; c < NUM_CATEGORIES; ++c) {
+        ConfigInstance &inst = attrMapping[devAttrs[c]];
+        if (copies[devAttrs[c]].count == inst.count)
+            continue;
+        FreeMappingRec(&inst);
+        CopyMappingRec(&inst, &copies[devAttrs[c]]);
+        DropRepeatedAttributes(&inst, kept);
+
+        std::string prefix = dnsNames[c];
+        const char *file = GetAttributeValue(&inst, 1, extraAttrDev[c]);
+        if (!file)
+            file = GetAttributeValue(attrMapping, attrMapCount, extraAttrDev[c]);
+        DeviceRecord &record = AttrDevRec[c];
+        record = DeviceRecord{c, nullptr, nullptr, nullptr, 0};
+        SetDevicePairs(&record, GetAttributeValue(&inst, 1, (prefix + "Manufacturer").c_str()),
+                       GetAttributeValue(&inst, 1, (prefix + "Model").c_str()), extraAttrDev[c], file);
+        DevRec[c] = VLDevRec[c] = DeviceListEntry{c, nullptr, nullptr, record.attrs[0].value, record.attrs[1].value};
+    }
+}
+
 int GetDevTypeByName(const char *keyword)
 {
     for (int category = 0; category < NUM_CATEGORIES; ++category)

@@ -257,6 +257,73 @@ TEST(MoveAttribute, CopiesTheFiveWords)
     EXPECT_EQ(std::memcmp(&dst, &src, sizeof dst), 0);
 }
 
+TEST(SetDevicePairs, ThreePairsOrFourWithTheChecksum)
+{
+    struct Case {
+        const char *manufacturer, *model, *file, *checksum;
+        Pairs expected;
+    } cases[] = {
+        {"NVIDIA", "TNT2", "nvidia/tnt2.xqa", nullptr,
+         {{"Manufacturer", "NVIDIA"}, {"Model", "TNT2"}, {"board", "nvidia/tnt2.xqa"}}},
+        {nullptr, nullptr, nullptr, "abc123",
+         {{"Manufacturer", "Unknown"}, {"Model", "Unknown"}, {"board", "Unknown"}, {"DisplayChksum", "abc123"}}},
+    };
+    for (const Case &c : cases) {
+        Devices owned;
+        DeviceRecord record = owned.make(CAT_DISPLAY, kProbed);
+        AttrPair *before = record.attrs;
+        SetDevicePairs(&record, c.manufacturer, c.model, "board", c.file, "DisplayChksum", c.checksum);
+        owned.adopt(record);
+        EXPECT_NE(record.attrs, before) << "a new array; the old one stays for whoever points into it";
+        EXPECT_EQ(pairs_of(record), c.expected);
+        EXPECT_EQ(pairs_of(DeviceRecord{0, nullptr, nullptr, before, 4}), kProbed);
+    }
+}
+
+TEST(AdoptManufModel, RenewsTheCategoriesWhoseRecordsGainedNames)
+{
+    const Pairs screen = {{"name", "s"}, {"AdapterModel", "stored"}};
+    const Pairs screen_config = {{"name", "c"}, {"board", "nvidia/tnt2.xqa"}, {"monitor", "m.vda"}};
+    const Pairs gained = {{"AdapterManufacturer", "NVIDIA"}, {"AdapterModel", "TNT2"}};
+    struct Case {
+        RepeatedKept kept;
+        const char *display_model;
+    } cases[] = {{KEEP_FIRST_PAIR, "stored"}, {KEEP_LAST_PAIR, "TNT2"}};
+    for (const Case &c : cases) {
+        ResetWorkingSets();
+        Instances mapping, copies;
+        mapping.all.reserve(NUM_RECORD_TYPES);
+        for (int t = 0; t < NUM_RECORD_TYPES; ++t) {
+            Pairs pairs = t == REC_XSCREEN ? screen : t == REC_XSCREENCONFIG ? screen_config : Pairs{{"name", "i"}};
+            mapping.add(classDevNames[t], pairs);
+            if (t == REC_XSCREEN)
+                pairs.insert(pairs.end(), gained.begin(), gained.end());
+            copies.add(classDevNames[t], pairs);
+        }
+        attrMapping = mapping.all.data();
+        attrMapCount = NUM_RECORD_TYPES;
+        DeviceRecord untouched{CAT_POINTER, nullptr, nullptr, nullptr, 0};
+        AttrDevRec[CAT_POINTER] = untouched;
+
+        AdoptManufModel(copies.all.data(), c.kept);
+        Devices owned;
+        owned.adopt(AttrDevRec[CAT_DISPLAY]);
+
+        EXPECT_EQ(attrMapping[REC_XSCREEN].count, 3) << "one pair of each name";
+        EXPECT_EQ(pairs_of(AttrDevRec[CAT_DISPLAY]),
+                  (Pairs{{"Manufacturer", "NVIDIA"}, {"Model", c.display_model}, {"board", "nvidia/tnt2.xqa"}}))
+            << "the board comes from the screen configuration";
+        EXPECT_EQ(AttrDevRec[CAT_DISPLAY].category, CAT_DISPLAY);
+        EXPECT_STREQ(DevRec[CAT_DISPLAY].model, c.display_model);
+        EXPECT_EQ(DevRec[CAT_DISPLAY].model, VLDevRec[CAT_DISPLAY].model) << "both share the record's string";
+        EXPECT_EQ(DevRec[CAT_DISPLAY].manufacturer, AttrDevRec[CAT_DISPLAY].attrs[0].value);
+        EXPECT_EQ(std::memcmp(&AttrDevRec[CAT_POINTER], &untouched, sizeof untouched), 0)
+            << "a record that gained nothing leaves its category alone";
+        EXPECT_EQ(DevRec[CAT_MONITOR].model, nullptr);
+        ResetWorkingSets();
+    }
+}
+
 // A database list of one category and a devcatalog mapping stand-in that
 // records what it was given; reset between tests.
 class Selection : public ::testing::Test {
