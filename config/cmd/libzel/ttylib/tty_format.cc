@@ -40,19 +40,21 @@ private:
 
 // The characters of one input line as they count: a backspace takes back the
 // character before it, control characters other than tab are dropped, and
-// anything past the line limit is discarded.
+// once the line limit is reached the rest of the line, backspaces too, is
+// discarded.
 std::string collect(const char *&p)
 {
     std::string line;
-    for (; *p && *p != '\n'; ++p) {
+    for (; *p && *p != '\n' && line.size() < kLineMax; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
         if (c == '\b') {
             if (!line.empty())
                 line.pop_back();
-        } else if ((c == '\t' || c > 31) && line.size() < kLineMax) {
+        } else if (c == '\t' || c > 31) {
             line += static_cast<char>(c);
         }
     }
+    p += std::strcspn(p, "\n");
     if (*p == '\n')
         ++p;
     return line;

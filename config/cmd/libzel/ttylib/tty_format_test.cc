@@ -110,6 +110,16 @@ TEST(FormatText, OverlongInputIsCutNotOverflowed)
     EXPECT_EQ(lines[0].size(), 1023u);
 }
 
+TEST(FormatText, NothingAfterTheLineLimitCounts)
+{
+    // Once 1023 characters are collected, a later backspace takes nothing
+    // back and a later character is not added; the next line is unaffected.
+    const std::string full(1023, 'x');
+    EXPECT_EQ(lines_of((full + "\bab\nnext").c_str(), 2000), (std::vector<std::string>{full, "next"}));
+    EXPECT_EQ(lines_of((full.substr(1) + "\bab").c_str(), 2000),
+              (std::vector<std::string>{full.substr(2) + "ab"}));
+}
+
 TEST(FormatText, DeepIndentNarrowWidthStillProgresses)
 {
     // Indentation wider than the width: every piece still carries a character.
