@@ -12,6 +12,7 @@
 //   tty_demo [-h HELPDIR] confirm 0|1        a yes/no field
 //   tty_demo [-h HELPDIR] text VALUE 0|1     a text field (fresh mode 0 or 1)
 //   tty_demo [-h HELPDIR] intro | error | wintro
+//   tty_demo [-h HELPDIR] restart            curses started and ended, then the error form
 //   tty_demo [-h HELPDIR] werror             then the first footer (F2 Continue)
 //   tty_demo [-h HELPDIR] help SUBJECT|- ... opens the help viewer once per subject
 #include "tty_form.h"
@@ -34,7 +35,7 @@ HelpRef help_ref = {0, navigation, nullptr};
 
 int usage()
 {
-    std::fputs("usage: tty_demo [-h HELPDIR] keys|menu|radio|confirm|text|intro|error|wintro|werror|help ...\n",
+    std::fputs("usage: tty_demo [-h HELPDIR] keys|menu|radio|confirm|text|intro|error|restart|wintro|werror|help ...\n",
                stderr);
     return 2;
 }
@@ -190,6 +191,12 @@ int main(int argc, char **argv)
         status = 0;
     } else if (widget == "error" && left == 0) {
         const int key = form_error("Error Notification", "It failed.\n\nPress F2 to dismiss this message.", &help_ref);
+        show_outcome("result=" + std::to_string(key));
+        status = 0;
+    } else if (widget == "restart" && left == 0) {
+        start_curses();
+        end_curses(1, 1);
+        const int key = form_error("Error Notification", "Curses started again.", &help_ref);
         show_outcome("result=" + std::to_string(key));
         status = 0;
     } else if (widget == "wintro" && left == 0) {

@@ -6,6 +6,7 @@
 #include "tty_format.h"
 #include "tty_help.h"
 #include "tty_menu.h"
+#include "tty_state.h"
 #include "ttylib_msgs.h"
 
 #include <curses.h>
@@ -300,7 +301,7 @@ FieldLayout *prev_field(FieldLayout *layout)
 
 Form *form_create(const char *title, const char *text, FormField *fields, int n)
 {
-    start_curses();
+    tty_start_screen();
     werase(stdscr);
     wheader(stdscr, title);
     char **lines = text ? format_text(text, COLS - 4) : nullptr;

@@ -2,6 +2,7 @@
 // asked for it by creating its marker file.
 #include "tty_form.h"
 
+#include "tty_state.h"
 #include "ttylib_msgs.h"
 #include "zel_root.h"
 
@@ -14,7 +15,7 @@ int wintro(tty_callback help_fn, void *help_arg)
     // one-time screen.
     if (unlink(zel::root_path("/tmp/.run_install_intro").c_str()) != 0)
         return -1;
-    start_curses();
+    tty_start_screen();
     werase(stdscr);
     wheader(stdscr, ttylib_text(TTYLIB_INTRO_TITLE));
     mvwfmtw(stdscr, 2, 2, 75, "%s", ttylib_text(TTYLIB_INTRO_TEXT));

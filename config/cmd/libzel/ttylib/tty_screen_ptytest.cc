@@ -323,6 +323,19 @@ TEST_P(Screen, ErrorFormIgnoresF4)
     EXPECT_EQ(outcome(), "result=266");
 }
 
+TEST_P(Screen, RestartedCursesKeepsTheColourScheme)
+{
+    start({"restart"});
+    EXPECT_EQ(row(2), "  Curses started again.");
+    EXPECT_EQ(footer(), "    F2_OK    F6_Help");
+    if (colour()) {
+        EXPECT_EQ(screen_->cell(5, 10).bg, 4) << "the screen's background is blue again";
+        EXPECT_EQ(screen_->cell(screen_->rows() - 1, 3).bg, 2) << "the footer is green";
+    }
+    press(kF2);
+    EXPECT_EQ(outcome(), "result=266");
+}
+
 TEST_P(Screen, FormFocusStartsOnTheRadioField)
 {
     start({"radio", "Current configuration:", "-1", "Change Video Device", "Change Keyboard",
@@ -587,6 +600,31 @@ TEST_P(Help, MissingIndexStillLetsTheUserLeave)
     EXPECT_NE(row(0).find("Help Main Index"), std::string::npos);
     press(GetParam().f5);
     EXPECT_EQ(outcome(), "closed=1");
+}
+
+// A terminal type curses does not know: the screens that wait for keys
+// could never be ended, so the program ends at once and says why.
+TEST(UnknownTerminal, ScreensEndTheProgramWithTheTerminalType)
+{
+    TempDir root;
+    root.write("tmp/.run_install_intro", "");
+    for (const char *widget : {"intro", "error", "confirm", "wintro"}) {
+        SCOPED_TRACE(widget);
+        PtyOptions options;
+        options.term = "no-such-terminal";
+        options.deadline = std::chrono::milliseconds(10000);
+        options.env = {"ZELCONFIG_ROOT=" + root.path.string()};
+        std::vector<std::string> args{widget};
+        if (std::string(widget) == "confirm")
+            args.push_back("1");
+        PtyScreen screen(TTY_DEMO, args, options);
+        EXPECT_EQ(screen.wait(), PtyScreen::Waited::exit) << screen.text();
+        const zeltest::ExitStatus status = screen.wait_exit();
+        EXPECT_TRUE(status.exited && status.code == 1) << "code " << status.code << ", signal " << status.signal;
+        EXPECT_NE(screen.text().find("The screens cannot start: the terminal type \"no-such-terminal\" is not known."),
+                  std::string::npos)
+            << screen.text();
+    }
 }
 
 std::string term_name(const ::testing::TestParamInfo<Term> &info)

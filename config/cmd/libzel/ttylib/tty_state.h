@@ -26,3 +26,8 @@ struct TtyState {
 };
 
 extern TtyState tty;
+
+// start_curses for a screen that waits for keys. On a terminal curses cannot
+// drive no key could ever end the screen, so the program ends (status 1)
+// with a message naming the terminal type.
+void tty_start_screen(void);

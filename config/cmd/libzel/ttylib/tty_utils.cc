@@ -5,6 +5,7 @@
 #include "tty_color.h"
 #include "tty_format.h"
 #include "tty_state.h"
+#include "ttylib_msgs.h"
 
 #include <curses.h>
 #include <libintl.h>
@@ -83,7 +84,10 @@ int start_curses(void)
     } else {
         // Back from a spell outside curses (a trial run of the X server):
         // what the terminal shows is unknown, so the next update repaints all.
+        // end_curses left the default colours as the background.
         clearok(curscr, TRUE);
+        if (tty.colour)
+            wcolor_init();
     }
     cbreak();
     noecho();
@@ -95,6 +99,15 @@ int start_curses(void)
     tty.killch = static_cast<unsigned char>(killchar());
     tty.curses_on = 1;
     return 0;
+}
+
+void tty_start_screen(void)
+{
+    if (start_curses() == 0)
+        return;
+    const char *term = std::getenv("TERM");
+    std::fprintf(stderr, ttylib_text(TTYLIB_NO_TERMINAL), term ? term : "");
+    std::exit(1);
 }
 
 void end_curses(int clear, int to_bottom)

@@ -19,6 +19,8 @@ const char *const ttylib_msgs[TTYLIB_MSG_COUNT] = {
     "  - If your keyboard does not have function keys, or they do not respond,\n"
     "    press ESC; the legend at the bottom of the screen will change to show the ESC keys to "
     "use for navigation.",
+    "The screens cannot start: the terminal type \"%s\" is not known.\n"
+    "Set TERM to the type of this terminal.\n",
 };
 
 const char *ttylib_text(TtylibMsg msg)

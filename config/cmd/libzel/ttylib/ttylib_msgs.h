@@ -11,6 +11,7 @@ enum TtylibMsg {
     TTYLIB_NEXT_SCREEN,
     TTYLIB_INTRO_TITLE,
     TTYLIB_INTRO_TEXT,
+    TTYLIB_NO_TERMINAL, // "%s": the terminal type
     TTYLIB_MSG_COUNT
 };
 
