@@ -208,17 +208,12 @@ class ClippedCopies : public testing::TestWithParam<PieceOrderCase> {};
 TEST_P(ClippedCopies, NeverReadWhatAnEarlierPieceWrote)
 {
     const PieceOrderCase &c = GetParam();
-    Pixmap target(8, 8, 8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) target.set(x, y, static_cast<uint32_t>(y * 8 + x));
-    Pixmap expected = target;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 5; ++x) expected.set(c.dstx + x, c.dsty + y, static_cast<uint32_t>((c.srcy + y) * 8 + c.srcx + x));
+    NumberedMove move(c.srcx, c.srcy, c.dstx, c.dsty);
     GCRec gc = solidGC();
     RegionRec clip{{0, 0, 8, 8}, static_cast<int32_t>(c.clip.size()), const_cast<BoxRec *>(c.clip.data())};
     gc.pCompositeClip = &clip;
-    pgcCopyArea(&target.drawable, &target.drawable, &gc, c.srcx, c.srcy, 5, 4, c.dstx, c.dsty);
-    EXPECT_EQ(target.memory, expected.memory);
+    pgcCopyArea(&move.pixmap.drawable, &move.pixmap.drawable, &gc, c.srcx, c.srcy, 5, 4, c.dstx, c.dsty);
+    EXPECT_EQ(move.pixmap.memory, move.expected.memory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, ClippedCopies, testing::Values(

@@ -63,16 +63,11 @@ class OverlappingCopy : public testing::TestWithParam<CopyCase> {};
 TEST_P(OverlappingCopy, MovesTheAreaIntact)
 {
     const CopyCase &c = GetParam();
-    Pixmap pixmap(8, 8, 8);
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) pixmap.set(x, y, static_cast<uint32_t>(y * 8 + x));
-    Pixmap expected = pixmap;
-    for (int y = 0; y < 4; ++y)
-        for (int x = 0; x < 5; ++x) expected.set(c.dstX + x, c.dstY + y, static_cast<uint32_t>((c.srcY + y) * 8 + c.srcX + x));
+    NumberedMove move(c.srcX, c.srcY, c.dstX, c.dstY);
     BoxRec box{c.dstX, c.dstY, static_cast<int16_t>(c.dstX + 5), static_cast<int16_t>(c.dstY + 4)};
     DDXPointRec source{c.srcX, c.srcY};
-    emulCopyArea(&pixmap.drawable, &pixmap.drawable, nullptr, 1, &source, &box, GXcopy, 0xFF);
-    EXPECT_EQ(pixmap.memory, expected.memory);
+    emulCopyArea(&move.pixmap.drawable, &move.pixmap.drawable, nullptr, 1, &source, &box, GXcopy, 0xFF);
+    EXPECT_EQ(move.pixmap.memory, move.expected.memory);
 }
 
 INSTANTIATE_TEST_SUITE_P(Directions, OverlappingCopy, testing::Values(

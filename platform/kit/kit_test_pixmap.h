@@ -50,4 +50,22 @@ struct Pixmap {
     DrawableRec drawable{};
 };
 
+// An 8 x 8 pixmap of 8-bit pixels numbered row by row, and what it must hold
+// after its 5 x 4 area at (srcX, srcY) is copied to (dstX, dstY).
+struct NumberedMove {
+    NumberedMove(int srcX, int srcY, int dstX, int dstY) : pixmap(numbered()), expected(pixmap)
+    {
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 5; ++x) expected.set(dstX + x, dstY + y, static_cast<uint32_t>((srcY + y) * 8 + srcX + x));
+    }
+    static Pixmap numbered()
+    {
+        Pixmap pixmap(8, 8, 8);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) pixmap.set(x, y, static_cast<uint32_t>(y * 8 + x));
+        return pixmap;
+    }
+    Pixmap pixmap, expected;
+};
+
 } // namespace
