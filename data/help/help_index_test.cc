@@ -1,8 +1,10 @@
-// The installed help: the topics index holds every subject the screens open
-// help on, and every entry of the three indexes names a text file that is
-// there, reads without syntax errors and fits the viewer's 72 columns.
+// The installed help: the topics index holds every subject the screen
+// objects open help on, and every entry of the three indexes names a text
+// file that is there, reads without syntax errors and fits the viewer's 72
+// columns.
 #include "tty_help.h"
 #include "tty_help_testing.h"
+#include "zelconfig_msgs.h"
 
 #include <gtest/gtest.h>
 
@@ -13,14 +15,6 @@
 #include <string>
 
 namespace {
-
-// The help subjects of the screen objects.
-const char *const kScreenSubjects[] = {
-    "Video Device", "Pointing Device", "Keyboard Type", "Monitor Type", "Screen Size",
-    "Buttons", "Keyboard Layout", "Serial Port", "Interrupt Number (IRQ)", "I/O Address",
-    "Relative Screen Position", "Display Resolution", "Virtual Screen", "Confirm Information",
-    "Navigation", "Color Depth Number", "Memory Address", "Bus Type",
-};
 
 struct Index {
     const char *subdir;
@@ -51,8 +45,11 @@ TEST_F(InstalledHelp, EveryScreenSubjectHasATopic)
     std::set<std::string> titles;
     for (HelpEntry *e = topics; e; e = e->next)
         titles.insert(e->title);
-    for (const char *subject : kScreenSubjects)
-        EXPECT_TRUE(titles.count(subject)) << "no topic \"" << subject << "\"";
+    for (const ObjectMessages &object : object_msgs) {
+        if (object.help) {
+            EXPECT_TRUE(titles.count(object.help)) << "no topic \"" << object.help << "\"";
+        }
+    }
     release_help_list(topics);
 }
 
