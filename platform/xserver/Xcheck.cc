@@ -2,12 +2,14 @@
 // display named by DISPLAY (colour bars, a grey ramp, a grid and the screen's
 // resolution as text) with two buttons. A click on "Yes, the display works"
 // exits 1 (passed); a click on "No" or any key exits 0. A user in front of a
-// blank or garbled screen presses a key. It cannot open the display: 255.
+// blank or garbled screen presses a key. It cannot open the display, loses
+// its connection or meets a protocol error: 255.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -175,11 +177,30 @@ int run(Client &c)
     }
 }
 
+// Xlib's own handlers exit with status 1, which the trial takes for the
+// user's confirmation: a server that went away or refused a request confirms
+// nothing.
+int connection_lost(Display *)
+{
+    std::fprintf(stderr, "Xcheck: the connection to the display was lost\n");
+    std::_Exit(kBroken);
+}
+
+int protocol_error(Display *display, XErrorEvent *error)
+{
+    char text[128] = "";
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "Xcheck: X error on request %d: %s\n", error->request_code, text);
+    std::_Exit(kBroken);
+}
+
 } // namespace
 
 int main()
 {
     Client c{};
+    XSetIOErrorHandler(connection_lost);
+    XSetErrorHandler(protocol_error);
     c.display = XOpenDisplay(nullptr);
     if (!c.display) {
         std::fprintf(stderr, "Xcheck: cannot open display \"%s\"\n", XDisplayName(nullptr));

@@ -1,12 +1,14 @@
 // The trial run with the installed stand-ins on a sandbox root: Xqor starts
 // Xvfb with the stored screen, Xcheck shows its image, and the test plays
 // the user with xdotool.
+#include "child_process.h"
 #include "x_display.h"
 #include "zel_test_support.h"
 #include "zeltest_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -105,6 +107,30 @@ TEST_F(XTrial, ScreenTheServerCannotRunFailsTheTrial)
     EXPECT_EQ(r.value, -1);
     EXPECT_EQ(r.outcome.attempts, 1);
     EXPECT_FALSE(r.children_left);
+}
+
+// A server that goes away under the test client must not read as the user's
+// confirmation (Xlib's own handler of a lost connection exits 1).
+TEST(XcheckAlone, ALostServerConfirmsNothing)
+{
+    zeltest::Sandbox sandbox;
+    auto server = std::make_unique<zelcheck::testing::RunningXvfb>();
+    ASSERT_FALSE(server->number().empty());
+    std::string display = ":" + server->number();
+    std::string program = sandbox.path("/usr/velora/lib/Xcheck");
+    pid_t client = fork();
+    if (client == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        execl(program.c_str(), "zetest_Xcheck", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    ASSERT_GT(client, 0);
+    EXPECT_TRUE(wait_for_window(server->number(), "No"));
+    server.reset();
+    zeltest::ExitStatus status =
+        zeltest::detail::wait_child(client, zeltest::detail::Clock::now() + std::chrono::seconds(20));
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 255);
 }
 
 } // namespace
