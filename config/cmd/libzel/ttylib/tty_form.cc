@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -26,13 +25,6 @@ constexpr int kFewItemRows = 3;   // item rows a list keeps in view at least; th
 int body_end()
 {
     return LINES - 3;
-}
-
-// Frees the lines of format_text.
-void free_lines(char **lines)
-{
-    std::free(lines[0]);
-    std::free(lines);
 }
 
 bool display_only(const FieldLayout *layout)
@@ -94,14 +86,22 @@ const char *const *yes_no_items()
     return items;
 }
 
+// The menu of a list field at its place, titled by its label, with its help.
+int run_list(const FieldLayout *layout, int height, const char *const *items, int nitems, int *selection,
+             int flags)
+{
+    const FormField *def = layout->def;
+    return wmenu(stdscr, layout->row, layout->col, height, COLS - layout->col - 2, field_help, def->help,
+                 nullptr, nullptr, nullptr, nullptr, menu_title(def->label), items, nitems, selection, flags,
+                 layout->mask);
+}
+
 int run_confirm(FieldLayout *layout, int height, bool only_show)
 {
     FormField *def = layout->def;
     int selection = def->value.yes == 1 ? 0 : 1;
     const int flags = MF_SINGLE | MF_NO_DESELECT | (only_show ? MF_DISPLAY_ONLY : 0);
-    const int key = wmenu(stdscr, layout->row, layout->col, height, COLS - layout->col - 2,
-                          field_help, def->help, nullptr, nullptr, nullptr, nullptr,
-                          menu_title(def->label), yes_no_items(), 2, &selection, flags, layout->mask);
+    const int key = run_list(layout, height, yes_no_items(), 2, &selection, flags);
     def->value.yes = selection == 0 ? 1 : 0;
     return key;
 }
@@ -208,7 +208,7 @@ void field_label(int row, int col, const char *label, int width, int flags, int 
         }
         *outrow = row + std::max(count - 1, 0);
         *outcol = start + (count ? static_cast<int>(std::strlen(lines[count - 1])) : 0);
-        free_lines(lines);
+        format_text_free(lines);
         return;
     }
     if (flags & FF_LABEL_RIGHT) {
@@ -237,12 +237,9 @@ int field_text(FieldLayout *layout)
 
 int field_radio(FieldLayout *layout, int height)
 {
-    FormField *def = layout->def;
-    MenuValue *menu = def->value.menu;
+    MenuValue *menu = layout->def->value.menu;
     const int flags = MF_SINGLE | MF_NO_DESELECT | MF_REQUIRED | (display_only(layout) ? MF_DISPLAY_ONLY : 0);
-    return wmenu(stdscr, layout->row, layout->col, height, COLS - layout->col - 2,
-                 field_help, def->help, nullptr, nullptr, nullptr, nullptr,
-                 menu_title(def->label), menu->items, menu->nitems, &menu->selection, flags, layout->mask);
+    return run_list(layout, height, menu->items, menu->nitems, &menu->selection, flags);
 }
 
 int field_confirm(FieldLayout *layout, int height)
@@ -332,7 +329,7 @@ Form *form_create(const char *title, const char *text, FormField *fields, int n)
         wclrtoeol(stdscr);
     }
     if (lines)
-        free_lines(lines);
+        format_text_free(lines);
     form->msg_row = row + 2 - shift;
     for (int i = 0; i < n; ++i) {
         FieldLayout &layout = form->layouts[i];

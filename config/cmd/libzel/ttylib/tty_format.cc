@@ -225,3 +225,9 @@ char **format_text(const char *text, int width)
         xfree(block);
     return lines;
 }
+
+void format_text_free(char **lines)
+{
+    xfree(lines[0]);
+    xfree(lines);
+}

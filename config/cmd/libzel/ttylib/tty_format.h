@@ -8,6 +8,8 @@
 // live in one block that entry 0 points to (null when there are no lines):
 // the caller frees entry 0, then the array (free).
 char **format_text(const char *text, int width);
+// Frees what format_text returned: entry 0, then the array.
+void format_text_free(char **lines);
 
 // The wrapped text, every line ending with a newline; the caller frees it.
 char *fmt(const char *text, int width);

@@ -69,8 +69,7 @@ std::vector<std::string> lines_of(const char *text, int width)
     std::vector<std::string> result;
     for (char **p = lines; *p; ++p)
         result.emplace_back(*p);
-    std::free(lines[0]);
-    std::free(lines);
+    format_text_free(lines);
     return result;
 }
 

@@ -215,8 +215,7 @@ int vmvwfmtw(WINDOW *win, int row, int col, int width, const char *format, va_li
             std::printf("\n%s", lines[count]);
         }
     }
-    std::free(lines[0]);
-    std::free(lines);
+    format_text_free(lines);
     return count;
 }
 
