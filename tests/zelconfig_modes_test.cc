@@ -1,9 +1,5 @@
 // zelconfig's command line, run modes and exit statuses, through the
 // installed program in a sandbox root.
-//
-// Where a run reaches an operation whose component is not built yet, the
-// program ends with "... is not built yet"; such tests are skipped with that
-// message rather than passed.
 #include "zel_test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,11 +13,6 @@ using namespace zeltest;
 
 const char *const kProgram = "/usr/sbin/zelconfig";
 const std::string kUsage = "Usage: zelconfig [-v] [-s <hostname> ] -c|-u|-d<filename> [-f]\n";
-
-bool pending(const RunResult &r)
-{
-    return r.err.find("is not built yet") != std::string::npos;
-}
 
 struct UsageCase {
     const char *name;
@@ -116,8 +107,6 @@ TEST(ConfigureMode, MarkerStaysWhenTheSilentConfigurationFails)
     box.write_file("/etc/.ZELUNCONFIGURED", "");
     box.write_file("/etc/sysidcfg", "this is no device description\n");
     RunResult r = box.run(kProgram, {"-c"});
-    if (pending(r))
-        GTEST_SKIP() << "waits for another component: " << r.err;
     EXPECT_EQ(r.err.find("All devices are configured..."), std::string::npos);
     EXPECT_TRUE(box.exists("/etc/.ZELUNCONFIGURED"));
 }
@@ -128,8 +117,6 @@ TEST(UnconfigureMode, MovesDefaultKeyboardFileAsideReplacingAnOlderSave)
     box.write_file("/etc/defaultkb", "current layout\n");
     box.write_file("/etc/defaultkb.save", "older layout\n");
     RunResult r = box.run(kProgram, {"-u"});
-    if (pending(r))
-        GTEST_SKIP() << "waits for another component: " << r.err;
     EXPECT_EQ(r.exit.code, 0) << r.err;
     EXPECT_FALSE(box.exists("/etc/defaultkb"));
     EXPECT_EQ(box.read_file("/etc/defaultkb.save"), "current layout\n");
@@ -140,8 +127,6 @@ TEST(UnconfigureMode, WithoutDefaultKeyboardFileNothingMoves)
     Sandbox box;
     box.write_file("/etc/defaultkb.save", "older layout\n");
     RunResult r = box.run(kProgram, {"-u"});
-    if (pending(r))
-        GTEST_SKIP() << "waits for another component: " << r.err;
     EXPECT_EQ(r.exit.code, 0) << r.err;
     EXPECT_EQ(box.read_file("/etc/defaultkb.save"), "older layout\n");
 }
@@ -154,8 +139,6 @@ TEST(DumpMode, DumpFileThatDoesNotOpenEndsWithOne)
     box.remove("/usr/velora/platform/i386/config/modules/probe/devprober.so");
     box.make_dir("/var/dump-is-a-directory");
     RunResult r = box.run(kProgram, {"-c", "-d", box.path("/var/dump-is-a-directory")});
-    if (pending(r))
-        GTEST_SKIP() << "waits for another component: " << r.err;
     EXPECT_EQ(r.exit.code, 1);
     EXPECT_NE(r.err.find("Error opening: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("fopen failed: Is a directory\n"), std::string::npos) << r.err;
@@ -167,8 +150,6 @@ TEST(DumpMode, AppendsOneDescriptionPerRun)
     box.remove("/usr/velora/platform/i386/config/modules/probe/devprober.so");
     box.write_file("/var/dump", "earlier\n");
     RunResult r = box.run(kProgram, {"-d", box.path("/var/dump")});
-    if (pending(r))
-        GTEST_SKIP() << "waits for another component: " << r.err;
     std::string dump = box.read_file("/var/dump");
     EXPECT_EQ(dump.rfind("earlier\n", 0), 0u) << "the dump is appended";
     EXPECT_GT(dump.size(), std::string("earlier\n").size()) << "nothing was appended";

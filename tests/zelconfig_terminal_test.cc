@@ -64,18 +64,12 @@ TEST(TerminalSize, MinimumAndUnknownSizesPass)
     }
 }
 
-// Shrinking needs the program to be waiting on its screens; until they are
-// built the run ends before that and the test is skipped.
+// Shrinking while the program waits on its screens.
 TEST(TerminalSize, ShrinkingWhileRunningEndsTheProgram)
 {
     Sandbox box;
     PtyScreen screen(box.path(kProgram), {}, terminal_of(box, 100, 30));
-    if (screen.wait() == PtyScreen::Waited::exit) {
-        std::string shown = screen.text();
-        if (shown.find("is not built yet") != std::string::npos)
-            GTEST_SKIP() << "the run does not wait for input yet: " << shown;
-        FAIL() << "the program ended before waiting for input:\n" << shown;
-    }
+    ASSERT_TRUE(screen.wait_for_input());
     screen.resize(30, 99);
     ASSERT_TRUE(screen.wait_for_input());
     EXPECT_NE(screen.text().find("Sorry, unable to reduce window size smaller"), std::string::npos) << screen.text();
