@@ -438,4 +438,48 @@ TEST(InteractiveFirst, FailedTrialRemovesTheTrialFile)
     EXPECT_FALSE(box.exists(kVLconfig));
 }
 
+
+// A configuration that cannot be written (its directory is missing) is
+// reported on the error screen and never trial-run: the server would test
+// something else. The confirmation screen comes back.
+TEST(InteractiveFirst, ConfigurationThatCannotBeWrittenIsNotTried)
+{
+    Sandbox box;
+    install_machine(box, "0x0110");
+    box.install_command("/usr/velora/bin/Xqor");
+    PtyOptions options;
+    options.env = box.env();
+    PtyScreen screen(box.path(kProgram), {}, options);
+    ASSERT_TRUE(screen.wait_for_input());
+    for (const char *key : {kF2, kF2, kF2, "\r", kF2}) {
+        screen.send(key);
+        ASSERT_TRUE(screen.wait_for_input());
+    }
+    while (screen.row_text(0) != std::string("  ") + kConfirm) {
+        screen.send(kF2);
+        ASSERT_TRUE(screen.wait_for_input());
+    }
+    for (const char *key : {kF2, kF2}) {
+        screen.send(key);
+        ASSERT_TRUE(screen.wait_for_input());
+    }
+    ASSERT_EQ(screen.row_text(0), "  Error Notification") << screen.text();
+    EXPECT_EQ(screen.row_text(2).rfind("  zelconfig: the configuration was not written: ", 0), 0u) << screen.text();
+    int dismiss = 0;
+    while (dismiss < 23 && screen.row_text(dismiss) != "  Press F2 to dismiss this message.")
+        ++dismiss;
+    ASSERT_LT(dismiss, 23) << screen.text();
+    EXPECT_EQ(screen.row_text(dismiss - 1), "") << "one empty row before the dismiss line";
+    EXPECT_NE(screen.row_text(dismiss - 2), "") << screen.text();
+    EXPECT_EQ(screen.row_text(23), "    F2_OK    F6_Help");
+    screen.send(kF2);
+    ASSERT_TRUE(screen.wait_for_input());
+    EXPECT_EQ(screen.row_text(0), std::string("  ") + kConfirm) << screen.text();
+    for (const CommandCall &call : box.commands())
+        EXPECT_NE(call.path, "/usr/velora/bin/Xqor") << "no trial of a configuration that is not written";
+    screen.send(kF3);
+    EXPECT_TRUE(screen.wait_exit().exited);
+    EXPECT_FALSE(box.exists(kVLconfig));
+}
+
 } // namespace

@@ -96,7 +96,8 @@ void restore_after_trial(const std::optional<std::string> &previous)
 }
 
 // One trial run of the chosen configuration; chk_server's result, or 0 when
-// the previous file could not be kept (it would be lost).
+// the previous file could not be kept (it would be lost) or the chosen
+// configuration was not written (the server would test another one).
 int trial_run()
 {
     std::optional<std::string> previous;
@@ -110,7 +111,8 @@ int trial_run()
         }
         write_trial_copy(*previous);
     }
-    UpdateConf();
+    if (UpdateConf() != 0)
+        return 0; // reported by the write; the previous file is still in place
     if (checkforfbdevice() > 0 && !not_regular())
         if (auto finish = module_entry<CDModuleFinishFn>(ConfigModule, CM_FINISH))
             finish();
@@ -244,6 +246,7 @@ void Reconfigure(void)
     const char *model = attrMapCount > REC_KEYBOARD
                             ? GetAttributeValue(&attrMapping[devAttrs[CAT_KEYBOARD]], 1, "KbdModel")
                             : nullptr;
+    dvc_set_notice_handler(ui_notice);
     if (model)
         SetFirmwareKbdType(model);
     SetKeyboardMapping();
@@ -252,7 +255,6 @@ void Reconfigure(void)
 void DvcCommit(void)
 {
     UpdateConf();
-    dvc_set_notice_handler(ui_notice);
     Reconfigure();
 }
 

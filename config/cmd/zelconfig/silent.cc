@@ -5,7 +5,6 @@
 #include "doconfig.h"
 #include "except.h"
 #include "records.h"
-#include "win_ops.h"
 #include "xmalloc.h"
 #include "zel_root.h"
 #include "zelconfig.h"
@@ -171,7 +170,6 @@ int ParseSysidFile(FILE *file)
     // not written must not count as done (the unconfigured marker would go).
     if (UpdateConf() != 0)
         return 1;
-    dvc_set_notice_handler(ui_notice);
     Reconfigure();
     return 0;
 }
