@@ -114,12 +114,14 @@ std::string without_quotes_after_colon(std::string description)
     return description;
 }
 
-// A value on one physical line: a line break inside it would end the
-// description's line in the readers.
+// A text as the readers carry it: on one physical line (a line break would
+// end the description's line) and without double quotes (the readers drop
+// them all, and a lone one would take the rest of the line into the value).
 std::string one_line(std::string_view text)
 {
     std::string line(text);
     std::replace_if(line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
+    line.erase(std::remove(line.begin(), line.end(), '"'), line.end());
     return line;
 }
 
@@ -393,7 +395,7 @@ std::string BuildString(int category)
         std::string value = one_line(pair.value ? pair.value : "");
         if (!get_dump_mode() && name == "size")
             value = one_word_size(value);
-        if (value.find(' ') != std::string::npos)
+        if (value.find_first_of(" \t") != std::string::npos) // a tab separates as a space does
             value = "\"" + value + "\"";
         text += ";__" + name + "__=" + value;
     }

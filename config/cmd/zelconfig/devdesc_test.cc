@@ -175,6 +175,19 @@ TEST_F(BuildStringTest, UnnamedInstanceNoConfigurationAndLineBreaks)
     EXPECT_EQ(BuildString(CAT_KEYBOARD), "");
 }
 
+// A double quote or a tab in a value cannot end the description early or
+// take the next description into it.
+TEST_F(BuildStringTest, QuotesAndTabsInValuesKeepTheLineApart)
+{
+    set_instance(REC_XSCREENCONFIG, {{"name", "crt\"19"}, {"label", "19\" CRT"}, {"mark", "a\"b"}, {"gap", "a\tb"}});
+    set_instance(REC_XINPUT, {{"name", "ps2"}, {"dev", "/dev/kdmouse"}});
+    EXPECT_EQ(BuildString(CAT_MONITOR), "monitor=" + host() + ":crt19;__label__=\"19 CRT\";__mark__=ab;__gap__=\"a\tb\"");
+    std::string line = "c1 " + BuildString(CAT_MONITOR) + " " + BuildString(CAT_POINTER) + "\n";
+    EXPECT_EQ(zel::_find_keywords(line, "c1"),
+              (Strings{"pointer=" + host() + ":ps2;__dev__=/dev/kdmouse",
+                       "monitor=" + host() + ":crt19;__label__=19 CRT;__mark__=ab;__gap__=a\tb"}));
+}
+
 // What BuildString writes, the readers give back.
 TEST_F(BuildStringTest, ReadBackThroughTheDatabaseSyntax)
 {
