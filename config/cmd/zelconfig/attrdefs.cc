@@ -25,9 +25,9 @@ char *MakeDefaultAttrDescr(const char *, const char *value, int)
     return value ? xstrdup(value) : nullptr;
 }
 
-char *MakeDesktopDescr(const char *, const char *value, int)
+char *MakeDesktopDescr(const char *name, const char *value, int confirm)
 {
-    return value ? xstrdup(value) : nullptr;
+    return MakeDefaultAttrDescr(name, value, confirm);
 }
 
 char *MakeMouseDevDescr(const char *, const char *value, int confirm)

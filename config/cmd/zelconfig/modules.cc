@@ -50,17 +50,13 @@ void bind(void *handle, const char *const *symbols, int slots, void **table)
         table[slot] = dlsym(handle, symbols[slot]);
 }
 
-// Orders two optional texts: present before absent is reversed (an entry
-// without the text comes first); 0 when both are absent.
-int compare_present(const char *a, const char *b, bool *decided)
+// Orders two optional texts; an entry without the text comes first, and two
+// without it are equal.
+int compare_present(const char *a, const char *b)
 {
-    *decided = true;
     if (a && b)
         return std::strcmp(a, b);
-    if (a || b)
-        return a ? 1 : -1;
-    *decided = false;
-    return 0;
+    return (a != nullptr) - (b != nullptr);
 }
 
 } // namespace
@@ -145,11 +141,9 @@ int compareDevices(const DeviceListEntry *a, const DeviceListEntry *b)
 {
     if (a->category != b->category)
         return a->category < b->category ? -1 : 1;
-    bool decided = false;
-    int order = compare_present(a->manufacturer, b->manufacturer, &decided);
-    if (decided && order != 0)
+    if (int order = compare_present(a->manufacturer, b->manufacturer))
         return order;
-    return compare_present(a->model, b->model, &decided);
+    return compare_present(a->model, b->model);
 }
 
 int compareCombies(int i, int j)

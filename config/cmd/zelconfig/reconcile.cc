@@ -6,22 +6,18 @@
 #include "parser.h"
 #include "ui.h"
 #include "xmalloc.h"
-#include "zel_root.h"
 #include "zelconfig.h"
 #include "zeltest.h"
 
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 namespace {
 
 using records::determined;
 using records::same_text;
 using records::unknown;
-
-const char *const kBootMarker = "/tmp/.zelboot";
 
 const char *or_unknown(const char *text)
 {
@@ -139,12 +135,6 @@ int run_result()
     return result;
 }
 
-bool boot_marker_exists()
-{
-    struct stat st;
-    return lstat(zel::root_path(kBootMarker).c_str(), &st) == 0;
-}
-
 // The ends of the run before any screen; true with *result set when the run
 // ends.
 bool ends_early(int computed, int *result)
@@ -159,7 +149,8 @@ bool ends_early(int computed, int *result)
     *result = computed;
     if (computed >= 0 || (computed <= -256 && FirstReboot()))
         return true;
-    if (boot_marker_exists() && ask_for_passwd() != 0) {
+    // Without the start-up marker ask_for_passwd asks nothing and answers 0.
+    if (ask_for_passwd() != 0) {
         *result = -16;
         return true;
     }

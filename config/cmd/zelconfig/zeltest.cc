@@ -547,7 +547,7 @@ std::optional<std::string> root_password_hash()
     if (!pw_found)
         return std::nullopt;
     spwd sp, *sp_found = nullptr;
-    while (getspnam_r("root", &sp, buffer.data(), buffer.size(), &sp_found) == -1 && errno == ERANGE)
+    while (getspnam_r("root", &sp, buffer.data(), buffer.size(), &sp_found) == ERANGE)
         buffer.resize(buffer.size() * 2);
     if (!sp_found || !sp_found->sp_pwdp)
         return std::nullopt;
