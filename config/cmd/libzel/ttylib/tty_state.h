@@ -22,7 +22,7 @@ struct TtyState {
     const char *const *flex_prompts = nullptr;
     int esc_mode = 0;
     int first_footer = 1;
-    int std_colors[6] = {1, 2, 3, 4, 5, 0};
+    int std_colors[6] = {}; // filled by wcolor_init_colors; read only while colour is on
 };
 
 extern TtyState tty;

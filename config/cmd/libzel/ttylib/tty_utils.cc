@@ -51,9 +51,7 @@ bool terminal_has(const char *capname)
 {
     if (!tty.screen_made)
         return true;
-    char name[8];
-    std::snprintf(name, sizeof name, "%s", capname);
-    char *value = tigetstr(name);
+    const char *value = tigetstr(capname);
     return value != nullptr && value != reinterpret_cast<char *>(-1);
 }
 
