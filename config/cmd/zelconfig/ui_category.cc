@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -63,21 +64,14 @@ bool current_unknown(int category)
     return GetSelectedDevice(category) < 0;
 }
 
-} // namespace
-
+// The rows a category takes: its device line, and its attribute lines when
+// the device is in the database.
 int confirm_line_count(ConfigInstance *instances, int category)
 {
     return 1 + (GetSelectedDevice(category) >= 0 ? GetAttrNum(instances, numAttrDef, category) : 0);
 }
 
-FormField *new_fields(int n)
-{
-    auto *fields = static_cast<FormField *>(xmalloc(n * sizeof(FormField)));
-    for (int i = 0; i < n; ++i)
-        fields[i] = FormField{};
-    return fields;
-}
-
+// The value strings of the display-only lines, and the array.
 void free_confirm_fields(FormField *fields, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -85,6 +79,8 @@ void free_confirm_fields(FormField *fields, int n)
             std::free(fields[i].value.text);
     std::free(fields);
 }
+
+} // namespace
 
 FormField *AddConfirmDevice(ConfigInstance *instances, int ndefs, int category, FormField *field)
 {
@@ -120,60 +116,64 @@ int SetDeviceMenu(int category, char ***items)
     return n;
 }
 
-int get_category(int mask, int, int *state)
+int run_confirm_form(ConfigInstance *instances, const std::vector<ConfirmItem> &items, const ScreenObject *obj,
+                     int flags, const char *const *legend, int *selection)
 {
-    // The categories of each item, in screen order.
-    struct Item {
-        ZelMsg text;
-        int code;
-        int categories[2];
-    };
-    const Item all[] = {
-        {ZMSG_CHANGE_DISPLAY, CHOICE_DISPLAY, {CAT_DISPLAY, CAT_MONITOR}},
-        {ZMSG_CHANGE_KEYBOARD, CHOICE_KEYBOARD, {CAT_KEYBOARD, -1}},
-        {ZMSG_CHANGE_POINTER, CHOICE_POINTER, {CAT_POINTER, -1}},
-    };
-    const bool shown[] = {(mask & (CFG_DISPLAY | CFG_MONITOR)) != 0, (mask & CFG_KEYBOARD) != 0,
-                          (mask & CFG_POINTER) != 0};
-
-    char *items[4] = {const_cast<char *>(zelconfig_text(ZMSG_NO_CHANGES))};
-    int codes[4] = {CHOICE_NO_CHANGE};
-    int nitems = 1;
+    std::vector<char *> texts;
     int preselect = -1;
-    int lines = 1; // the menu
-    for (int k = 0; k < 3; ++k) {
-        if (!shown[k])
-            continue;
-        for (int category : all[k].categories) {
+    int lines = 1; // the list
+    for (const ConfirmItem &item : items) {
+        for (int category : item.categories) {
             if (category < 0)
                 continue;
             if (preselect < 0 && GetSelectedDevice(category) < 0)
-                preselect = nitems;
-            lines += confirm_line_count(attrMapping, category);
+                preselect = static_cast<int>(texts.size());
+            lines += confirm_line_count(instances, category);
         }
-        items[nitems] = const_cast<char *>(zelconfig_text(all[k].text));
-        codes[nitems++] = all[k].code;
+        texts.push_back(const_cast<char *>(item.text));
     }
 
-    FormField *fields = new_fields(lines);
+    auto *fields = static_cast<FormField *>(xmalloc(lines * sizeof(FormField)));
+    for (int i = 0; i < lines; ++i)
+        fields[i] = FormField{};
     FormField *next = fields;
-    for (int k = 0; k < 3; ++k)
-        if (shown[k])
-            for (int category : all[k].categories)
-                if (category >= 0)
-                    next = AddConfirmDevice(attrMapping, numAttrDef, category, next);
-    const ScreenObject *confirm = ui_get_object("__confirm__");
-    MenuValue menu{items, nullptr, nitems, preselect < 0 ? 0 : preselect};
-    *next = radio_field(confirm, get_object_label(confirm), &menu, FF_LABEL_ALIGN | FF_GOBACK);
+    for (const ConfirmItem &item : items)
+        for (int category : item.categories)
+            if (category >= 0)
+                next = AddConfirmDevice(instances, numAttrDef, category, next);
+    MenuValue menu{texts.data(), nullptr, static_cast<int>(texts.size()), preselect < 0 ? 0 : preselect};
+    *next = radio_field(obj, get_object_label(obj), &menu, flags);
 
-    static const char *const legend[] = {"Continue", "Quit Without Save", "Help"};
     wfooter_set_flex(legend);
-    int key = form_common(get_object_title(confirm), get_object_text(confirm), fields, lines, nullptr);
+    int key = form_common(get_object_title(obj), get_object_text(obj), fields, lines, nullptr);
     wfooter_set_flex(nullptr);
-
-    if (menu.selection >= 0 && menu.selection < nitems)
-        *state = codes[menu.selection];
     free_confirm_fields(fields, lines);
+    *selection = menu.selection;
+    return key;
+}
+
+int get_category(int mask, int, int *state)
+{
+    std::vector<ConfirmItem> items = {{zelconfig_text(ZMSG_NO_CHANGES), {-1, -1}}};
+    std::vector<int> codes = {CHOICE_NO_CHANGE};
+    if (mask & (CFG_DISPLAY | CFG_MONITOR)) {
+        items.push_back({zelconfig_text(ZMSG_CHANGE_DISPLAY), {CAT_DISPLAY, CAT_MONITOR}});
+        codes.push_back(CHOICE_DISPLAY);
+    }
+    if (mask & CFG_KEYBOARD) {
+        items.push_back({zelconfig_text(ZMSG_CHANGE_KEYBOARD), {CAT_KEYBOARD, -1}});
+        codes.push_back(CHOICE_KEYBOARD);
+    }
+    if (mask & CFG_POINTER) {
+        items.push_back({zelconfig_text(ZMSG_CHANGE_POINTER), {CAT_POINTER, -1}});
+        codes.push_back(CHOICE_POINTER);
+    }
+    static const char *const legend[] = {"Continue", "Quit Without Save", "Help"};
+    int selection = -1;
+    int key = run_confirm_form(attrMapping, items, ui_get_object("__confirm__"), FF_LABEL_ALIGN | FF_GOBACK, legend,
+                               &selection);
+    if (selection >= 0 && selection < static_cast<int>(codes.size()))
+        *state = codes[selection];
     return key == TK_F3 ? 0 : 1;
 }
 

@@ -6,6 +6,8 @@
 #include "ui_objects.h"
 #include "zelconfig_msgs.h"
 
+#include <vector>
+
 // A radio field over value, with the label and help of obj.
 FormField radio_field(const ScreenObject *obj, const char *label, MenuValue *value, int flags);
 // A form of one radio list with the title, text, label and help of obj;
@@ -18,10 +20,17 @@ void free_items(char **items, int n);
 void notice_msg(ZelMsg msg, const char *arg);
 
 struct ConfigInstance;
-// The rows a category takes on the confirmation or mismatch screen: its
-// device line, and its attribute lines when the device is in the database.
-int confirm_line_count(ConfigInstance *instances, int category);
-// A zeroed array of n fields (xmalloc), and its release: the value strings
-// of the display-only lines and the array.
-FormField *new_fields(int n);
-void free_confirm_fields(FormField *fields, int n);
+// One item of the confirmation or mismatch list and the categories whose
+// lines it stands for (-1 for none).
+struct ConfirmItem {
+    const char *text;
+    int categories[2];
+};
+// The confirmation or mismatch screen: each item's device and attribute
+// lines (from instances through genMapIdx), then the radio list of the items
+// with the label, help, title and text of obj and the footer's flex legend.
+// The first item whose device is not in its database list is preselected,
+// else item 0. Returns the key that ended the form; *selection receives the
+// list's selection.
+int run_confirm_form(ConfigInstance *instances, const std::vector<ConfirmItem> &items, const ScreenObject *obj,
+                     int flags, const char *const *legend, int *selection);

@@ -6,6 +6,8 @@
 #include "zelconfig.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 int ui_intro_type;
 int suppress;
@@ -55,51 +57,20 @@ int mismatch_form(int mask)
     index_stored_instances();
     genMapIdx = owcMapIdx;
 
-    // The items in screen order with the categories each stands for.
-    struct Item {
-        int bit;
-        ZelMsg text;
-        int categories[2];
+    // The items in screen order, each shown for its category's bit.
+    const std::pair<int, ConfirmItem> all[] = {
+        {DevMasks[CAT_DISPLAY], {zelconfig_text(ZMSG_CHANGE_DISPLAY), {CAT_DISPLAY, CAT_MONITOR}}},
+        {DevMasks[CAT_KEYBOARD], {zelconfig_text(ZMSG_CHANGE_KEYBOARD), {CAT_KEYBOARD, -1}}},
+        {DevMasks[CAT_POINTER], {zelconfig_text(ZMSG_CHANGE_POINTER), {CAT_POINTER, -1}}},
     };
-    const Item all[] = {
-        {DevMasks[CAT_DISPLAY], ZMSG_CHANGE_DISPLAY, {CAT_DISPLAY, CAT_MONITOR}},
-        {DevMasks[CAT_KEYBOARD], ZMSG_CHANGE_KEYBOARD, {CAT_KEYBOARD, -1}},
-        {DevMasks[CAT_POINTER], ZMSG_CHANGE_POINTER, {CAT_POINTER, -1}},
-    };
-    char *items[3];
-    int nitems = 0;
-    int preselect = -1;
-    int lines = 1; // the menu
-    for (const Item &item : all) {
-        if (!(mask & item.bit))
-            continue;
-        for (int category : item.categories) {
-            if (category < 0)
-                continue;
-            if (preselect < 0 && GetSelectedDevice(category) < 0)
-                preselect = nitems;
-            lines += confirm_line_count(VLConfigRec, category);
-        }
-        items[nitems++] = const_cast<char *>(zelconfig_text(item.text));
-    }
-
-    FormField *fields = new_fields(lines);
-    FormField *next = fields;
-    for (const Item &item : all)
-        if (mask & item.bit)
-            for (int category : item.categories)
-                if (category >= 0)
-                    next = AddConfirmDevice(VLConfigRec, numAttrDef, category, next);
-    const ScreenObject *mismatch = ui_get_object("__mismatch__");
-    MenuValue menu{items, nullptr, nitems, preselect < 0 ? 0 : preselect};
-    *next = radio_field(mismatch, get_object_label(mismatch), &menu, FF_EXIT | FF_GOBACK | FF_LABEL_ALIGN);
-
+    std::vector<ConfirmItem> items;
+    for (const auto &[bit, item] : all)
+        if (mask & bit)
+            items.push_back(item);
     static const char *const legend[] = {"Continue", "Bypass", "Bypass&Suppress", "Help"};
-    wfooter_set_flex(legend);
-    int key = form_common(get_object_title(mismatch), get_object_text(mismatch), fields, lines, nullptr);
-    wfooter_set_flex(nullptr);
-
-    free_confirm_fields(fields, lines);
+    int selection = 0; // has no effect
+    int key = run_confirm_form(VLConfigRec, items, ui_get_object("__mismatch__"), FF_EXIT | FF_GOBACK | FF_LABEL_ALIGN,
+                               legend, &selection);
     genMapIdx = curMapIdx;
     if (key == TK_F2)
         return 0;
