@@ -78,7 +78,7 @@ Captured run_captured(const std::string &root, const std::function<void()> &call
 TEST(UiNotice, UnattendedNoticesAreAppendedToTheLog)
 {
     TempRoot root;
-    root.write("/tmp/install_log", "earlier\n");
+    root.write_file("/tmp/install_log", "earlier\n");
     Captured shown = run_captured(root.root(), [] {
         set_except_mode(0);
         ui_notice("first");
@@ -92,7 +92,7 @@ TEST(UiNotice, UnattendedNoticesAreAppendedToTheLog)
 TEST(UiNotice, LogIsCreatedWhenMissing)
 {
     TempRoot root;
-    root.write("/tmp/.keep", "");
+    root.write_file("/tmp/.keep", "");
     run_captured(root.root(), [] { ui_notice("made"); });
     EXPECT_EQ(read_file(root, "/tmp/install_log"), kNoticeHeading + "\n made\n");
     struct stat st;
@@ -109,15 +109,15 @@ TEST(UiNotice, PlantedLogsAreNotWrittenAndTheNoticeIsShown)
         std::function<void(const TempRoot &)> plant;
     } cases[] = {
         {"symbolic link", [](const TempRoot &r) {
-             r.write("/etc/shadow", "secret\n");
+             r.write_file("/etc/shadow", "secret\n");
              ASSERT_EQ(symlink(r.path("/etc/shadow").c_str(), r.path("/tmp/install_log").c_str()), 0);
          }},
         {"hard link", [](const TempRoot &r) {
-             r.write("/etc/shadow", "secret\n");
+             r.write_file("/etc/shadow", "secret\n");
              ASSERT_EQ(link(r.path("/etc/shadow").c_str(), r.path("/tmp/install_log").c_str()), 0);
          }},
         {"other owner", [](const TempRoot &r) {
-             r.write("/tmp/install_log", "");
+             r.write_file("/tmp/install_log", "");
              ASSERT_EQ(chown(r.path("/tmp/install_log").c_str(), 65534, 65534), 0);
          }},
         {"fifo", [](const TempRoot &r) { ASSERT_EQ(mkfifo(r.path("/tmp/install_log").c_str(), 0644), 0); }},
@@ -126,7 +126,7 @@ TEST(UiNotice, PlantedLogsAreNotWrittenAndTheNoticeIsShown)
     for (const Planted &c : cases) {
         TempRoot root;
         if (std::string(c.name) != "no /tmp")
-            std::filesystem::create_directories(root.path("/tmp"));
+            root.make_dir("/tmp");
         c.plant(root);
         Captured shown = run_captured(root.root(), [] {
             set_except_mode(0);
@@ -142,7 +142,7 @@ TEST(UiNotice, PlantedLogsAreNotWrittenAndTheNoticeIsShown)
 TEST(UiNotice, InteractiveNoticesAreShownNotLogged)
 {
     TempRoot root;
-    root.write("/tmp/install_log", "");
+    root.write_file("/tmp/install_log", "");
     Captured shown = run_captured(root.root(), [] {
         set_except_mode(1);
         ui_notice("shown");

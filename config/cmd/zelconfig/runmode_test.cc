@@ -38,20 +38,20 @@ using PreserveRemove = RootedTest;
 
 TEST_F(PreserveRemove, MovesThePathToItsSaveNameReplacingAnOlderOne)
 {
-    root.write("/etc/defaultkb", "new\n");
-    root.write("/etc/defaultkb.save", "old\n");
+    root.write_file("/etc/defaultkb", "new\n");
+    root.write_file("/etc/defaultkb.save", "old\n");
     EXPECT_EQ(zel::_preserve_remove("/etc/defaultkb"), 0);
     EXPECT_FALSE(root.exists("/etc/defaultkb"));
     EXPECT_EQ(read_file(root, "/etc/defaultkb.save"), "new\n");
 
-    root.write("/etc/other", "x\n");
+    root.write_file("/etc/other", "x\n");
     EXPECT_EQ(zel::_preserve_remove("/etc/other"), 0);
     EXPECT_EQ(read_file(root, "/etc/other.save"), "x\n");
 }
 
 TEST_F(PreserveRemove, AMissingPathMovesNothing)
 {
-    root.write("/etc/defaultkb.save", "old\n");
+    root.write_file("/etc/defaultkb.save", "old\n");
     EXPECT_NE(zel::_preserve_remove("/etc/defaultkb"), 0);
     EXPECT_EQ(read_file(root, "/etc/defaultkb.save"), "old\n");
 }
@@ -60,9 +60,9 @@ using FirstRebootMarker = RootedTest;
 
 TEST_F(FirstRebootMarker, IsTheUnconfiguredMarkerFile)
 {
-    root.write("/etc/.keep", "");
+    root.write_file("/etc/.keep", "");
     EXPECT_EQ(FirstReboot(), 0);
-    root.write("/etc/.UNCONFIGURED", "");
+    root.write_file("/etc/.UNCONFIGURED", "");
     EXPECT_EQ(FirstReboot(), 1);
 }
 

@@ -4,6 +4,7 @@
 // wait() sees only the trial's children).
 #pragma once
 
+#include "zel_test_support.h"
 #include "zeltest.h"
 
 #include <gtest/gtest.h>
@@ -17,50 +18,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
 namespace zelcheck::testing {
 
-// mkdtemp root, removed with everything below it.
-class TempRoot {
+// The test's own root tree: the test support's sandbox without the staged
+// install tree.
+class TempRoot : public zeltest::Sandbox {
 public:
-    TempRoot()
-    {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zeltest.XXXXXX").string();
-        if (!mkdtemp(pattern.data()))
-            ADD_FAILURE() << "mkdtemp: " << std::strerror(errno);
-        root_ = pattern;
-    }
-    ~TempRoot() { std::filesystem::remove_all(root_); }
-    TempRoot(const TempRoot &) = delete;
-    TempRoot &operator=(const TempRoot &) = delete;
-
-    const std::string &root() const { return root_; }
-    std::string path(const std::string &fixed) const { return root_ + fixed; }
-    bool exists(const std::string &fixed) const
-    {
-        struct stat st;
-        return lstat(path(fixed).c_str(), &st) == 0;
-    }
-
-    void write(const std::string &fixed, const std::string &content, mode_t mode = 0644) const
-    {
-        std::filesystem::create_directories(std::filesystem::path(path(fixed)).parent_path());
-        std::ofstream(path(fixed)) << content;
-        chmod(path(fixed).c_str(), mode);
-    }
-    // An executable shell script at `fixed`.
-    void script(const std::string &fixed, const std::string &body) const
-    {
-        write(fixed, "#!/bin/sh\n" + body + "\n", 0755);
-    }
-    void make_dir(const std::string &fixed) const { std::filesystem::create_directories(path(fixed)); }
-
-private:
-    std::string root_;
+    TempRoot() : Sandbox(false) {}
 };
 
 // Xvfb on a display it picked free itself (-displayfd), for a test that

@@ -43,11 +43,11 @@ std::string hash_of(const char *password, const char *prefix)
 // without the start-up marker.
 void make_accounts(const TempRoot &root, const std::string &stored, bool at_start_up = true)
 {
-    root.write("/etc/passwd", "daemon:x:1:1::/:/bin/false\nroot:x:0:0:root:/root:/bin/sh\n");
-    root.write("/etc/shadow", "daemon:*:19000::::::\nroot:" + stored + ":19000:0:99999:7:::\n", 0600);
+    root.write_file("/etc/passwd", "daemon:x:1:1::/:/bin/false\nroot:x:0:0:root:/root:/bin/sh\n");
+    root.write_file("/etc/shadow", "daemon:*:19000::::::\nroot:" + stored + ":19000:0:99999:7:::\n", 0600);
     root.make_dir("/tmp");
     if (at_start_up)
-        root.write("/tmp/.zelboot", "");
+        root.write_file("/tmp/.zelboot", "");
 }
 
 // The end of the limit is told to the test through this pipe.
@@ -208,25 +208,25 @@ TEST(AskForPasswd, AnswersWithoutPromptingWhenThereIsNothingToAsk)
         {"no shadow file",
          [](const TempRoot &r) {
              make_accounts(r, "x");
-             std::filesystem::remove(r.path("/etc/shadow"));
+             r.remove("/etc/shadow");
          },
          -3},
         {"no passwd file",
          [](const TempRoot &r) {
              make_accounts(r, "x");
-             std::filesystem::remove(r.path("/etc/passwd"));
+             r.remove("/etc/passwd");
          },
          -3},
         {"no root in shadow",
          [](const TempRoot &r) {
              make_accounts(r, "x");
-             r.write("/etc/shadow", "daemon:*:19000::::::\n");
+             r.write_file("/etc/shadow", "daemon:*:19000::::::\n");
          },
          -3},
         {"no root in passwd",
          [](const TempRoot &r) {
              make_accounts(r, "x");
-             r.write("/etc/passwd", "rootless:x:0:0::/:/bin/sh\n");
+             r.write_file("/etc/passwd", "rootless:x:0:0::/:/bin/sh\n");
          },
          -3},
     };

@@ -9,6 +9,8 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <fstream>
+
 namespace {
 
 using zelcheck::TrialTimings;
@@ -51,8 +53,9 @@ protected:
             r.value = r.outcome.result;
         });
     }
-    void server(const std::string &body) { root.script(kServer, body); }
-    void client(const std::string &body) { root.script(kClient, body); }
+    void server(const std::string &body) { script(kServer, body); }
+    void client(const std::string &body) { script(kClient, body); }
+    void script(const char *fixed, const std::string &body) { root.write_file(fixed, "#!/bin/sh\n" + body + "\n", 0755); }
 
     TempRoot root;
     ReservedDisplay display;
@@ -89,7 +92,7 @@ TEST_F(Trial, ChildrenGetTheirArgumentsAndTheDisplay)
     server("echo \"$*\" > \"$ZELCONFIG_ROOT/server-args\"\n" + std::string(kXvfbServer));
     client("[ $# = 0 ] && [ \"$DISPLAY\" = \":$ZELCONFIG_DISPLAY\" ] && exit 7; exit 0");
     // Device nodes that are plain files in a sandbox are left alone.
-    root.write("/dev/fb", "not a console");
+    root.write_file("/dev/fb", "not a console");
     ToolReport r = trial();
     EXPECT_EQ(r.value, 7);
     std::ifstream args(root.path("/server-args"));
@@ -171,7 +174,7 @@ TEST_F(Trial, ServerThatNeverComesUp)
         if (c.server)
             server(c.server);
         else
-            std::filesystem::remove(root.path(kServer));
+            root.remove(kServer);
         client(": > \"$ZELCONFIG_ROOT/client-started\"; exit 1");
         ToolReport r = trial();
         EXPECT_EQ(r.value, -1);
@@ -274,8 +277,8 @@ TEST(NotRegular, UnwritableRootIsIrregular)
 
 TEST(CheckPopupOnBoot, UsesTheConsoleOnlyWhereItMay)
 {
-    auto start_up = [](const TempRoot &root) { root.write("/tmp/.zelboot", ""); };
-    auto real_file = [](const TempRoot &root) { root.write("/tmp/real", ""); };
+    auto start_up = [](const TempRoot &root) { root.write_file("/tmp/.zelboot", ""); };
+    auto real_file = [](const TempRoot &root) { root.write_file("/tmp/real", ""); };
     struct Case {
         const char *name;
         std::function<void(const TempRoot &)> prepare;
@@ -287,7 +290,7 @@ TEST(CheckPopupOnBoot, UsesTheConsoleOnlyWhereItMay)
         {"console is a plain file",
          [&](const TempRoot &root) {
              start_up(root);
-             root.write("/dev/console", "");
+             root.write_file("/dev/console", "");
          },
          true},
         // Whatever stands at the marker's name means start-up, never less.
