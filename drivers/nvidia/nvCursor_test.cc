@@ -240,6 +240,27 @@ TEST_F(HardwareCursor, ShowHideReportsThePreviousState)
     EXPECT_EQ(lastWrite(*board, Space::Crtc, 0x31), 0xFCu);
 }
 
+// Leaving graphics, for a switch to the console or at the server's end, takes the pointer away.
+TEST_F(HardwareCursor, TheConsoleIsLeftWithoutThePointer)
+{
+    const struct {
+        const char *name;
+        void (*leave)(ScreenPtr);
+    } ways[] = {{"release", ddxReleaseDisplay}, {"close", [](ScreenPtr s) { s->CloseScreen(0, s); }}};
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.name);
+        TestCursor &cursor = makeCursor(16, 16);
+        realize(cursor);
+        ddxAcquireDisplay(screen);
+        ASSERT_EQ(sprite->SetCursor(screen, &cursor.cursor, 10, 10), 1);
+        ASSERT_TRUE(board->cursorShown());
+        way.leave(screen);
+        EXPECT_FALSE(board->cursorShown());
+        EXPECT_EQ(hw->cursorCtrl & 1, 0u) << "the kept value follows the register";
+    }
+    expectNoMisuse();
+}
+
 struct InitFailure {
     const char *name;
     kithost::HostConfig config;

@@ -300,6 +300,8 @@ void nvSetText(ScreenPtr pScreen)
     nvApplyTable(hw->FIFO, RivaTableFIFO);
     // Graphics mode changed the memory configuration of the TNT class.
     if (isTntClass(hw)) nvWr32(hw->fbRegs, 0x200, hw->savedFbConfig);
+    // The pointer's image has no place on the console: the cursor goes back hidden.
+    hw->cursorCtrl &= ~1u;
 
     const uint32_t saved[][2] = {{0x19, hw->savedCR19}, {0x1A, hw->savedCR1A}, {0x25, hw->savedCR25},
                                  {0x28, hw->savedCR28}, {0x2D, hw->savedCR2D}, {0x1B, hw->savedCR1B},
