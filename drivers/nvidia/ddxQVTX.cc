@@ -44,6 +44,8 @@ Bool QVTXnvidiaInit(int scrnNum, ScreenPtr pScreen, int argc, char **argv)
     if (ddxScreenIndex < 0 || qorScreenIndex < 0) return 0;
 
     ddxScreenInfoPtr info = ddxInfo[scrnNum];
+    // The probe runs in the first generation only; a screen it never claimed has no board.
+    if (!info->hwRec) return 0;
     pScreen->devPrivates[ddxScreenIndex] = info;
     takeDisplay(pScreen, info);
 

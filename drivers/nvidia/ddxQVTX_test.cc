@@ -229,6 +229,8 @@ struct CrystalCase {
     uint32_t strap, fbBoot, crystalKHz, bandwidthKBps;
 };
 
+void PrintTo(const CrystalCase &c, std::ostream *os) { *os << std::hex << "strap 0x" << c.strap << " memory 0x" << c.fbBoot; }
+
 class Straps : public LoadedDriver, public testing::WithParamInterface<CrystalCase> {};
 
 TEST_P(Straps, GiveCrystalAndMemoryBandwidth)
@@ -254,6 +256,8 @@ struct VersionCase {
     int claimed;
 };
 
+void PrintTo(const VersionCase &c, std::ostream *os) { *os << "interface " << c.interface; }
+
 class KitVersions : public LoadedDriver, public testing::WithParamInterface<VersionCase> {};
 
 TEST_P(KitVersions, OnlyInterface12xxIsAccepted)
@@ -271,6 +275,8 @@ struct ChipCase {
     int chip, arch;
     const char *name;
 };
+
+void PrintTo(const ChipCase &c, std::ostream *os) { *os << c.name; }
 
 class Chips : public LoadedDriver, public testing::WithParamInterface<ChipCase> {};
 
@@ -363,6 +369,19 @@ TEST_F(LoadedDriver, EntryWithoutConfiguredGraphicsDeclinesInTheFirstGeneration)
     EXPECT_TRUE(board.writes().empty());
 }
 
+TEST_F(LoadedDriver, LaterGenerationsDeclineAScreenTheProbeNeverClaimed)
+{
+    kithost::ScreenConfig unconfigured;
+    unconfigured.configured = false;
+    kithost::configureScreen(0, unconfigured);
+    simhw::Board &board = kithost::plugBoard(2);
+    ASSERT_EQ(init(0), 0);
+    kithost::newGeneration();
+    EXPECT_EQ(init(0), 0);
+    EXPECT_TRUE(board.writes().empty());
+    EXPECT_EQ(kithost::steps(0).screenInitSetup, 0);
+}
+
 TEST_F(LoadedDriver, LaterGenerationsReuseTheProbe)
 {
     simhw::Board &board = kithost::plugBoard(2);
@@ -399,6 +418,8 @@ struct DdkCase {
     bool displayOperations;
 };
 
+void PrintTo(const DdkCase &c, std::ostream *os) { *os << "version " << (c.version >> 16) << "." << (c.version & 0xFFFF); }
+
 class DdkVersions : public LoadedDriver, public testing::WithParamInterface<DdkCase> {};
 
 TEST_P(DdkVersions, AboveOnePointTwoGetTheDisplayOperations)
@@ -421,6 +442,8 @@ struct PrivateCase {
     int limit;
     std::vector<std::string> messages;
 };
+
+void PrintTo(const PrivateCase &c, std::ostream *os) { *os << c.limit << " slots"; }
 
 class PrivateFailures : public LoadedDriver, public testing::WithParamInterface<PrivateCase> {};
 

@@ -9,6 +9,11 @@ struct ClockCase {
     uint32_t achieved, m, n, p;
 };
 
+void PrintTo(const ClockCase &c, std::ostream *os)
+{
+    *os << c.clockKHz << " kHz" << (c.doubled ? " doubled" : "") << " from " << c.crystalKHz << " kHz";
+}
+
 class CalcVClockTest : public testing::TestWithParam<ClockCase> {};
 
 TEST_P(CalcVClockTest, FindsTheFirstClosestSetting)

@@ -14,6 +14,8 @@ struct AluCase {
     uint32_t planemask, pixel, before, after;
 };
 
+void PrintTo(const AluCase &c, std::ostream *os) { *os << "function " << c.alu << std::hex << " planes 0x" << c.planemask; }
+
 class SolidBox : public testing::TestWithParam<AluCase> {};
 
 TEST_P(SolidBox, AppliesTheFunctionThroughThePlaneMask)
