@@ -86,6 +86,19 @@ std::vector<std::string> descriptions_of(std::string_view text, std::string_view
     return zel::_fill_ptrs(logical_line(text, start, joiner));
 }
 
+// From `at`, the first separator outside double quotes (each quote toggles
+// `quoted`), or the end of the text.
+size_t quoted_run_end(std::string_view text, size_t at, bool &quoted)
+{
+    for (; at < text.size(); ++at) {
+        if (text[at] == '"')
+            quoted = !quoted;
+        else if (!quoted && separator_at(text, at))
+            break;
+    }
+    return at;
+}
+
 // Where a description that starts at `start` ends: at the first separator
 // before its ':', or else at the first separator after it outside double
 // quotes (the quoted state coming from the description before), or at the
@@ -97,13 +110,7 @@ size_t description_end(std::string_view line, size_t start, bool &quoted)
         ++at;
     if (at >= line.size() || line[at] != ':')
         return at;
-    for (; at < line.size(); ++at) {
-        if (line[at] == '"')
-            quoted = !quoted;
-        else if (!quoted && separator_at(line, at))
-            break;
-    }
-    return at;
+    return quoted_run_end(line, at, quoted);
 }
 
 std::string without_quotes_after_colon(std::string description)
@@ -195,6 +202,31 @@ std::vector<AttrPair> node_pairs(std::string_view instance_name, std::string_vie
     return pairs;
 }
 
+// The category's device records name this manufacturer, model and database
+// file. Always a new pair array: the old one may be shared with a database
+// list record (see MoveAttributeChkSum).
+void set_category_records(int k, const char *manufacturer, const char *model, const char *file)
+{
+    DeviceRecord &record = AttrDevRec[k];
+    record.category = k;
+    record.attrs = pair_array({make_pair("Manufacturer", manufacturer), make_pair("Model", model),
+                               make_pair(extraAttrDev[k], file)});
+    record.count = 3;
+    for (DeviceListEntry *entry : {&DevRec[k], &VLDevRec[k]}) {
+        entry->category = k;
+        entry->manufacturer = record.attrs[0].value;
+        entry->model = record.attrs[1].value;
+    }
+}
+
+// The category's records name no database entry and no device node.
+void clear_entry_names(int k)
+{
+    AttrDevRec[k].name = AttrDevRec[k].device = nullptr;
+    DevRec[k].name = DevRec[k].device = nullptr;
+    VLDevRec[k].name = VLDevRec[k].device = nullptr;
+}
+
 // Category k's records after devcatalog extended its instance: manufacturer,
 // model and database file as the instance now names them.
 void renew_category_records(int k)
@@ -210,12 +242,9 @@ void renew_category_records(int k)
     if (!file)
         file = GetAttributeValue(attrMapping, attrMapCount, extraAttrDev[k]);
 
-    DeviceRecord &record = AttrDevRec[k];
-    record = DeviceRecord{k, nullptr, nullptr, nullptr, 3};
-    record.attrs = pair_array({make_pair("Manufacturer", manufacturer ? manufacturer : ZEL_UNKNOWN),
-                               make_pair("Model", model ? model : ZEL_UNKNOWN),
-                               make_pair(extraAttrDev[k], file ? file : ZEL_UNKNOWN)});
-    DevRec[k] = VLDevRec[k] = DeviceListEntry{k, nullptr, nullptr, record.attrs[0].value, record.attrs[1].value};
+    set_category_records(k, manufacturer ? manufacturer : ZEL_UNKNOWN, model ? model : ZEL_UNKNOWN,
+                         file ? file : ZEL_UNKNOWN);
+    clear_entry_names(k);
 }
 
 } // namespace
@@ -270,12 +299,7 @@ std::vector<std::string> zel::_find_space(std::string_view text)
             return tokens;
         size_t start = at;
         bool quoted = false;
-        for (; at < text.size(); ++at) {
-            if (text[at] == '"')
-                quoted = !quoted;
-            else if (!quoted && separator_at(text, at))
-                break;
-        }
+        at = quoted_run_end(text, at, quoted);
         tokens.emplace_back(text.substr(start, at - start));
     }
 }
@@ -473,26 +497,13 @@ void SetDisplayInstance(void)
 
 void MarkCategoryUnknown(int category)
 {
-    // Always a new array: the old one may be shared with a database list
-    // record (see MoveAttributeChkSum).
-    DeviceRecord &record = AttrDevRec[category];
-    record.category = category;
-    record.attrs = pair_array({make_pair("Manufacturer", ZEL_UNKNOWN), make_pair("Model", ZEL_UNKNOWN),
-                               make_pair(extraAttrDev[category], ZEL_UNKNOWN)});
-    record.count = 3;
-    for (DeviceListEntry *entry : {&DevRec[category], &VLDevRec[category]}) {
-        entry->category = category;
-        entry->manufacturer = record.attrs[0].value;
-        entry->model = record.attrs[1].value;
-    }
+    set_category_records(category, ZEL_UNKNOWN, ZEL_UNKNOWN, ZEL_UNKNOWN);
 }
 
 void ResetCategoryToUnknown(int category)
 {
     MarkCategoryUnknown(category);
-    AttrDevRec[category].name = AttrDevRec[category].device = nullptr;
-    DevRec[category].name = DevRec[category].device = nullptr;
-    VLDevRec[category].name = VLDevRec[category].device = nullptr;
+    clear_entry_names(category);
     if (MappingHeld()) {
         int t = devAttrs[category];
         attrMapping[t] = ConfigInstance{xstrdup(classDevNames[t]), nullptr, 0};
