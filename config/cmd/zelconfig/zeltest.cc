@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <libintl.h>
 #include <linux/kd.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -190,6 +191,49 @@ void end_trial(Trial &trial, int grace_ms)
     console_to_text_mode();
 }
 
+// A stream socket connected to the socket path, or -1. Also used by the
+// client child, so it allocates nothing.
+int connect_to(const std::string &socket_path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (socket_path.size() >= sizeof address.sun_path)
+        return -1;
+    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size());
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    // The address covers the family and the path without its terminator.
+    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket_path.size());
+    if (connect(fd, reinterpret_cast<sockaddr *>(&address), length) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool accepts_connections(const std::string &socket_path)
+{
+    int fd = connect_to(socket_path);
+    if (fd >= 0)
+        close(fd);
+    return fd >= 0;
+}
+
+// Sends an X connection setup (least significant byte first, protocol 11.0,
+// no authorization) and waits up to `ms` for the server's first answer byte.
+bool answers_setup(int fd, int ms)
+{
+    const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    if (send(fd, setup, sizeof setup, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof setup))
+        return false;
+    pollfd answer{fd, POLLIN, 0};
+    int ready;
+    while ((ready = poll(&answer, 1, ms)) < 0 && errno == EINTR) {
+    }
+    return ready > 0;
+}
+
 const char *const kServerArgv[] = {"zetest_Xqor", "-nobanner", nullptr};
 const char *const kClientArgv[] = {"zetest_Xcheck", nullptr};
 
@@ -201,17 +245,37 @@ const char *const kClientArgv[] = {"zetest_Xcheck", nullptr};
 }
 
 // The readiness loop: up to `attempts` tries of XOpenDisplay, each followed
-// by a wait that the alarm ends unless the server ends first.
-int wait_until_ready(Trial &trial, const zelcheck::TrialTimings &timings)
+// by a wait that the alarm ends unless the server ends first. XOpenDisplay
+// waits for the server's answer without a time limit, so a server that
+// accepts connections but never answers (wedged while starting) would hold
+// the tool, and the boot, for ever: it is asked only once a probe
+// connection got an answer within the attempt's wait. The probe stays open
+// until XOpenDisplay returned, so the server never loses its last client
+// (and resets) in between. True when the server was found ready.
+bool wait_until_ready(Trial &trial, const std::string &socket_path, const zelcheck::TrialTimings &timings,
+                      int &attempts)
 {
-    int attempts = 0;
+    attempts = 0;
     while (attempts < timings.readiness_attempts) {
         ++attempts;
-        if (waitforserver())
-            break;
+        int probe = connect_to(socket_path);
+        bool answered = probe >= 0 && answers_setup(probe, timings.attempt_wait_ms);
+        bool ready = answered && waitforserver();
+        if (probe >= 0)
+            close(probe);
+        if (ready)
+            return true;
+        int status;
+        if (probe >= 0 && !answered) {
+            // The wait of this attempt went by unanswered.
+            if (waitpid(trial.server, &status, WNOHANG) == trial.server) {
+                trial.collected(trial.server, status);
+                break;
+            }
+            continue;
+        }
         install_my_alarm();
         arm_alarm(timings.attempt_wait_ms);
-        int status;
         pid_t pid = wait(&status);
         cancel_alarm();
         if (pid > 0)
@@ -219,7 +283,7 @@ int wait_until_ready(Trial &trial, const zelcheck::TrialTimings &timings)
         if (pid == trial.server)
             break;
     }
-    return attempts;
+    return false;
 }
 
 // Waits for the first of the two children to end, or for the time allowed.
@@ -239,25 +303,6 @@ void wait_for_client(Trial &trial, int allowance_ms)
         trial.collected(pid, status);
     }
     cancel_alarm();
-}
-
-// A stream connection to the socket can be made now. Also used by the
-// client child, so it allocates nothing.
-bool accepts_connections(const std::string &socket_path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socket_path.size() >= sizeof address.sun_path)
-        return false;
-    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size());
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0)
-        return false;
-    // The address covers the family and the path without its terminator.
-    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket_path.size());
-    bool accepted = connect(fd, reinterpret_cast<sockaddr *>(&address), length) == 0;
-    close(fd);
-    return accepted;
 }
 
 // The result of a trial from the last child wait() returned.
@@ -340,8 +385,8 @@ TrialOutcome run_trial(const TrialTimings &timings)
         return outcome;
     trial.pending = SERVER;
 
-    outcome.attempts = wait_until_ready(trial, timings);
-    if (!server_ready()) {
+    bool ready = wait_until_ready(trial, socket_path, timings, outcome.attempts);
+    if (!ready || !server_ready()) {
         end_trial(trial, timings.grace_ms);
         return outcome;
     }

@@ -168,6 +168,13 @@ TEST_F(Trial, ServerThatNeverComesUp)
         {"dies at once", "exit 3", 1},
         {"missing program", nullptr, 1},
         {"alive but never accepting", "exec sleep 60", 30},
+        // Stopped once its socket is there: connections are accepted into
+        // the backlog and never answered.
+        {"accepting but never answering",
+         "( while [ ! -S \"/tmp/.X11-unix/X$ZELCONFIG_DISPLAY\" ] && kill -0 $$ 2>/dev/null; do :; done\n"
+         "  kill -STOP $$ ) &\n"
+         "exec Xvfb \":$ZELCONFIG_DISPLAY\" -nolock -nolisten tcp -nolisten local -screen 0 320x240x8 2>/dev/null",
+         30},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
