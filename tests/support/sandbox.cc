@@ -239,7 +239,7 @@ RunResult Sandbox::run(std::string_view program, const std::vector<std::string> 
             ssize_t n = write(input, options.stdin_text.data() + written, options.stdin_text.size() - written);
             if (n > 0)
                 written += n;
-            if (n < 0 && errno != EAGAIN) 
+            if (n < 0 && errno != EAGAIN)
                 written = options.stdin_text.size();
             if (written == options.stdin_text.size()) {
                 close(input);
