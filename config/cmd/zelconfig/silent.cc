@@ -77,16 +77,16 @@ std::string undecorated_name(std::string_view description, size_t &at)
 }
 
 struct LookupStep {
-    int category;
+    int (*fill)(void);
     int flag;
     const char *message;
 };
 // The order in which the silent fill asks about the categories.
 const LookupStep kLookupSteps[] = {
-    {CAT_DISPLAY, CFG_DISPLAY, "Looking for Display configuration data"},
-    {CAT_MONITOR, CFG_MONITOR, "Looking for Monitor configuration data"},
-    {CAT_POINTER, CFG_POINTER, "Looking for Pointer configuration data"},
-    {CAT_KEYBOARD, CFG_KEYBOARD, "Looking for Keyboard configuration data"},
+    {get_display_silent, CFG_DISPLAY, "Looking for Display configuration data"},
+    {get_monitor_silent, CFG_MONITOR, "Looking for Monitor configuration data"},
+    {get_pointer_silent, CFG_POINTER, "Looking for Pointer configuration data"},
+    {get_keyboard_silent, CFG_KEYBOARD, "Looking for Keyboard configuration data"},
 };
 
 } // namespace
@@ -251,13 +251,18 @@ int SilentFillNode(int category, std::chrono::milliseconds lookup_time)
     return ParseNode(node, category) ? 0 : 1;
 }
 
+int get_display_silent(void) { return SilentFillNode(CAT_DISPLAY); }
+int get_pointer_silent(void) { return SilentFillNode(CAT_POINTER); }
+int get_keyboard_silent(void) { return SilentFillNode(CAT_KEYBOARD); }
+int get_monitor_silent(void) { return SilentFillNode(CAT_MONITOR); }
+
 int do_silent(void)
 {
     set_except_mode(0);
     int missing = 0;
     for (const LookupStep &step : kLookupSteps) {
         verb_msg("%s ...", gettext(step.message));
-        if (!force_prompt && SilentFillNode(step.category) == 0) {
+        if (!force_prompt && step.fill() == 0) {
             verb_msg("%s\n", gettext("(Found)."));
         } else {
             missing |= step.flag;

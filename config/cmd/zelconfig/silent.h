@@ -40,3 +40,8 @@ int do_silent(void);
 // Looks up and applies one category; 0 when found and applied. The lookup
 // command gets `lookup_time` to answer.
 int SilentFillNode(int category, std::chrono::milliseconds lookup_time = std::chrono::seconds(20));
+// SilentFillNode of the display, pointer, keyboard and monitor.
+int get_display_silent(void);
+int get_pointer_silent(void);
+int get_keyboard_silent(void);
+int get_monitor_silent(void);
