@@ -103,7 +103,8 @@ Bool nvSetCursor(ScreenPtr pScreen, CursorPtr pCurs, int x, int y)
 {
     ShowHideCursor(pScreen, 0);
     cursorScreen(pScreen)->currentCursor = pCurs;
-    if (pCurs) RivaLoadCursor(pScreen, pCurs, x, y);
+    // A cursor first realized here while already shared has no image on this screen to show.
+    if (pCurs && imageOf(pScreen, pCurs)) RivaLoadCursor(pScreen, pCurs, x, y);
     return 1;
 }
 
@@ -127,6 +128,7 @@ Bool nvRecolorCursor(ScreenPtr pScreen, CursorPtr pCurs, Bool displayed)
         return 1;
     }
     NvCursorImage *image = imageOf(pScreen, pCurs);
+    if (!image) return 1;
     if (foregroundOf(*pCurs) != image->fgColour || backgroundOf(*pCurs) != image->bgColour) {
         buildImage(image, *pCurs);
         RivaLoadCursorToCard(pScreen, pCurs);

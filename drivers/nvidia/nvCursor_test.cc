@@ -223,6 +223,20 @@ TEST_F(HardwareCursor, SharedCursorsAreNeitherRealizedAgainNorFreed)
     EXPECT_EQ(cursor.image(), nullptr);
 }
 
+TEST_F(HardwareCursor, ASharedCursorWithoutAnImageHereStaysHidden)
+{
+    TestCursor &cursor = makeCursor(8, 8);
+    cursor.cursor.refcnt = 2;
+    ASSERT_EQ(sprite->RealizeCursor(screen, &cursor.cursor), 1);
+    ASSERT_EQ(cursor.image(), nullptr);
+    EXPECT_EQ(sprite->SetCursor(screen, &cursor.cursor, 10, 10), 1);
+    EXPECT_FALSE(board->cursorShown());
+    cursor.colours(0, 0, 0, 0xFFFF, 0xFFFF, 0xFFFF);
+    EXPECT_EQ(sprite->RecolorCursor(screen, &cursor.cursor, 1), 1);
+    EXPECT_FALSE(board->cursorShown());
+    expectNoMisuse();
+}
+
 TEST_F(HardwareCursor, ARealizeWithoutMemoryFails)
 {
     TestCursor &cursor = makeCursor(8, 8);
