@@ -202,51 +202,6 @@ std::vector<AttrPair> node_pairs(std::string_view instance_name, std::string_vie
     return pairs;
 }
 
-// The category's device records name this manufacturer, model and database
-// file. Always a new pair array: the old one may be shared with a database
-// list record (see MoveAttributeChkSum).
-void set_category_records(int k, const char *manufacturer, const char *model, const char *file)
-{
-    DeviceRecord &record = AttrDevRec[k];
-    record.category = k;
-    record.attrs = pair_array({make_pair("Manufacturer", manufacturer), make_pair("Model", model),
-                               make_pair(extraAttrDev[k], file)});
-    record.count = 3;
-    for (DeviceListEntry *entry : {&DevRec[k], &VLDevRec[k]}) {
-        entry->category = k;
-        entry->manufacturer = record.attrs[0].value;
-        entry->model = record.attrs[1].value;
-    }
-}
-
-// The category's records name no database entry and no device node.
-void clear_entry_names(int k)
-{
-    AttrDevRec[k].name = AttrDevRec[k].device = nullptr;
-    DevRec[k].name = DevRec[k].device = nullptr;
-    VLDevRec[k].name = VLDevRec[k].device = nullptr;
-}
-
-// Category k's records after devcatalog extended its instance: manufacturer,
-// model and database file as the instance now names them.
-void renew_category_records(int k)
-{
-    ConfigInstance &inst = attrMapping[devAttrs[k]];
-    std::string prefix = dnsNames[k];
-    const char *manufacturer = GetAttributeValue(&inst, 1, (prefix + "Manufacturer").c_str());
-    const char *model = GetAttributeValue(&inst, 1, (prefix + "Model").c_str());
-    // The display's board is named by the screen configuration, not by the
-    // screen instance: look through the whole configuration as the stored
-    // file's reader does.
-    const char *file = GetAttributeValue(&inst, 1, extraAttrDev[k]);
-    if (!file)
-        file = GetAttributeValue(attrMapping, attrMapCount, extraAttrDev[k]);
-
-    set_category_records(k, manufacturer ? manufacturer : ZEL_UNKNOWN, model ? model : ZEL_UNKNOWN,
-                         file ? file : ZEL_UNKNOWN);
-    clear_entry_names(k);
-}
-
 } // namespace
 
 int zel::_skip_sep(std::string_view text)
@@ -381,16 +336,8 @@ int ParseNode(std::string_view node, int category)
         inst = previous;
         return 0;
     }
-    for (int k = 0; k < NUM_CATEGORIES; ++k) {
-        int t = devAttrs[k];
-        if (copies[t].count == attrMapping[t].count)
-            continue;
-        FreeMappingRec(&attrMapping[t]);
-        CopyMappingRec(&attrMapping[t], &copies[t]);
-        // A later node may name another file: its names are the ones in force.
-        DropRepeatedAttributes(&attrMapping[t], KEEP_LAST_PAIR);
-        renew_category_records(k);
-    }
+    // A later node may name another file: its names are the ones in force.
+    AdoptManufModel(copies, KEEP_LAST_PAIR);
     free_instances(copies, NUM_RECORD_TYPES);
     return 1;
 }
@@ -497,13 +444,22 @@ void SetDisplayInstance(void)
 
 void MarkCategoryUnknown(int category)
 {
-    set_category_records(category, ZEL_UNKNOWN, ZEL_UNKNOWN, ZEL_UNKNOWN);
+    DeviceRecord &record = AttrDevRec[category];
+    record.category = category;
+    SetDevicePairs(&record, ZEL_UNKNOWN, ZEL_UNKNOWN, extraAttrDev[category], ZEL_UNKNOWN);
+    for (DeviceListEntry *entry : {&DevRec[category], &VLDevRec[category]}) {
+        entry->category = category;
+        entry->manufacturer = record.attrs[0].value;
+        entry->model = record.attrs[1].value;
+    }
 }
 
 void ResetCategoryToUnknown(int category)
 {
     MarkCategoryUnknown(category);
-    clear_entry_names(category);
+    AttrDevRec[category].name = AttrDevRec[category].device = nullptr;
+    DevRec[category].name = DevRec[category].device = nullptr;
+    VLDevRec[category].name = VLDevRec[category].device = nullptr;
     if (MappingHeld()) {
         int t = devAttrs[category];
         attrMapping[t] = ConfigInstance{xstrdup(classDevNames[t]), nullptr, 0};
