@@ -107,6 +107,23 @@ TEST_F(ScreenInit, FailuresLeaveNoPrivateBehind)
     EXPECT_EQ(nvScreenInit(0, screen, 0, nullptr), 0);
 }
 
+TEST_F(ScreenInit, ALayoutWithoutWidthOrPixelSizeIsRefused)
+{
+    const struct {
+        int width, bitsPerPixel;
+    } layouts[] = {{0, 8}, {-8, 32}, {1024, 0}, {1024, 4}, {1, 1}, {1024, 24}};
+    for (const auto &layout : layouts) {
+        SCOPED_TRACE(testing::Message() << layout.width << " pixels of " << layout.bitsPerPixel << " bits");
+        kithost::ScreenConfig config;
+        config.width = layout.width;
+        config.bitsPerPixel = layout.bitsPerPixel;
+        probe({}, config);
+        EXPECT_EQ(nvScreenInit(0, screen, 0, nullptr), 0);
+        EXPECT_EQ(screen->devPrivates[nvScreenIndex], nullptr);
+        EXPECT_EQ(kithost::steps(0).screenInitSetup, 0);
+    }
+}
+
 TEST_F(ScreenInit, AFailedSlotFailsEveryScreenOfTheGeneration)
 {
     probe();
