@@ -193,12 +193,14 @@ TEST_F(Readers, CommandThatFailsHangsOrFloodsIsCutOff)
     install_script("/bin/hang", "exec sleep 600\n");
     install_script("/bin/flood", "exec yes\n");
     install_script("/bin/killed", "kill -9 $$\n");
+    install_script("/bin/linger", "exec >&-\nexec sleep 600\n");
     struct Case {
         const char *name;
         std::string program;
     } cases[] = {
         {"missing", root.path("/bin/none")}, {"hangs", root.path("/bin/hang")},
         {"floods", root.path("/bin/flood")}, {"killed", root.path("/bin/killed")},
+        {"closes its output and lingers", root.path("/bin/linger")},
     };
     for (const Case &c : cases) {
         std::string output = "untouched";

@@ -19,7 +19,6 @@
 #include <fcntl.h>
 #include <optional>
 #include <string>
-#include <sys/stat.h>
 #include <unistd.h>
 
 int rcFromUnknowns;

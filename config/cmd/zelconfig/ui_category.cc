@@ -5,7 +5,6 @@
 #include "xmalloc.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
