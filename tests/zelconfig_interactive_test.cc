@@ -306,6 +306,36 @@ TEST_F(ReplacedCard, BootCheckShowsTheMismatchScreen)
     }
 }
 
+// Unchanged hardware whose configuration was never tested: the warning
+// names no category, so it offers every one. The file holds no keyboard: the
+// stored keyboard is unknown, and its item is preselected.
+TEST_F(ReplacedCard, NeverTestedConfigurationOffersEveryCategory)
+{
+    {
+        auto screen = start({"-t"});
+        ASSERT_TRUE(screen->wait_for_input());
+        screen->send(kF5); // stores the probed checksums
+        ASSERT_EQ(screen->wait_exit().code, 0);
+    }
+    std::string written = box.read_file(kVLconfig);
+    size_t mark = written.find("[TESTEDOK");
+    ASSERT_NE(mark, std::string::npos) << written;
+    box.write_file(kVLconfig, written.substr(0, mark));
+
+    auto screen = start({"-t"}, 40);
+    ASSERT_TRUE(screen->wait_for_input());
+    std::string shown = screen->text();
+    EXPECT_EQ(screen->row_text(0), "  zelconfig Mismatch Detected") << shown;
+    for (const char *part : {"Video Device: NVIDIA RIVA TNT2 (32MB)", "Keyboard Type: Unknown",
+                             "Pointing Device: Generic PS/2 Mouse (3 buttons)", "[ ] Change Video Device/Monitor",
+                             "[X] Change Keyboard", "[ ] Change Pointing Device"})
+        EXPECT_TRUE(has(shown, part)) << part << "\n" << shown;
+    EXPECT_LT(shown.find("Change Keyboard"), shown.find("Change Pointing Device"));
+    screen->send(kF3);
+    screen->wait_exit();
+    EXPECT_EQ(box.read_file(kVLconfig), written.substr(0, mark)) << "F3 writes nothing";
+}
+
 // On a monochrome terminal, Esc then 5 stands in for F5: the warning is
 // suppressed.
 TEST_F(ReplacedCard, EscapeDigitStandsInForAFunctionKey)
