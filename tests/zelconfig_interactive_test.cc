@@ -434,6 +434,25 @@ TEST(InteractiveUnknown, LeavingWithUnknownDevicesWritesThem)
     EXPECT_FALSE(has(written, "TESTEDOK")) << written;
 }
 
+// A first configuration from the start: the introduction, the video pass
+// with the first monitor of the list, then "No changes needed" and F2 on
+// the test screen.
+void start_first_trial(PtyScreen &screen)
+{
+    for (const char *key : {kF2, kF2, kF2, "\r", kF2}) {
+        screen.send(key);
+        ASSERT_TRUE(screen.wait_for_input());
+    }
+    while (screen.row_text(0) != std::string("  ") + kConfirm) {
+        screen.send(kF2);
+        ASSERT_TRUE(screen.wait_for_input());
+    }
+    for (const char *key : {kF2, kF2}) {
+        screen.send(key);
+        ASSERT_TRUE(screen.wait_for_input());
+    }
+}
+
 // A first configuration whose trial fails leaves no configuration file
 // behind; leaving then writes nothing.
 TEST(InteractiveFirst, FailedTrialRemovesTheTrialFile)
@@ -447,27 +466,13 @@ TEST(InteractiveFirst, FailedTrialRemovesTheTrialFile)
     options.env = box.env();
     PtyScreen screen(box.path(kProgram), {}, options);
     ASSERT_TRUE(screen.wait_for_input());
-    // Introduction, the video pass with the first monitor of the list, then
-    // "No changes needed" and the test.
-    for (const char *key : {kF2, kF2, kF2, "\r", kF2}) {
-        screen.send(key);
-        ASSERT_TRUE(screen.wait_for_input());
-    }
-    while (screen.row_text(0) != std::string("  ") + kConfirm) {
-        screen.send(kF2);
-        ASSERT_TRUE(screen.wait_for_input());
-    }
-    for (const char *key : {kF2, kF2}) {
-        screen.send(key);
-        ASSERT_TRUE(screen.wait_for_input());
-    }
+    ASSERT_NO_FATAL_FAILURE(start_first_trial(screen));
     EXPECT_EQ(screen.row_text(0), std::string("  ") + kConfirm) << "the failed trial leads back";
     EXPECT_FALSE(box.exists(kVLconfig));
     screen.send(kF3);
     screen.wait_exit();
     EXPECT_FALSE(box.exists(kVLconfig));
 }
-
 
 // A configuration that cannot be written (its directory is missing) is
 // reported on the error screen and never trial-run: the server would test
@@ -481,18 +486,7 @@ TEST(InteractiveFirst, ConfigurationThatCannotBeWrittenIsNotTried)
     options.env = box.env();
     PtyScreen screen(box.path(kProgram), {}, options);
     ASSERT_TRUE(screen.wait_for_input());
-    for (const char *key : {kF2, kF2, kF2, "\r", kF2}) {
-        screen.send(key);
-        ASSERT_TRUE(screen.wait_for_input());
-    }
-    while (screen.row_text(0) != std::string("  ") + kConfirm) {
-        screen.send(kF2);
-        ASSERT_TRUE(screen.wait_for_input());
-    }
-    for (const char *key : {kF2, kF2}) {
-        screen.send(key);
-        ASSERT_TRUE(screen.wait_for_input());
-    }
+    ASSERT_NO_FATAL_FAILURE(start_first_trial(screen));
     ASSERT_EQ(screen.row_text(0), "  Error Notification") << screen.text();
     EXPECT_EQ(screen.row_text(2).rfind("  zelconfig: the configuration was not written: ", 0), 0u) << screen.text();
     int dismiss = 0;
