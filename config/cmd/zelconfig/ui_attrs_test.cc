@@ -167,6 +167,26 @@ TEST_F(Screens, ConfirmationLinesOfEachCategory)
     EXPECT_EQ(GetAttrNum(attrMapping, numAttrDef, CAT_DISPLAY), 0) << "no stored instance, no line";
 }
 
+// Without a database list the line names the device as it stands; on the
+// mismatch screen (the stored index set) as it was stored.
+TEST_F(Screens, DeviceLineWithoutDatabaseList)
+{
+    char acme[] = "Acme", now[] = "Now", before[] = "Before";
+    DevRec[CAT_KEYBOARD] = {CAT_KEYBOARD, nullptr, nullptr, acme, now};
+    VLDevRec[CAT_KEYBOARD] = {CAT_KEYBOARD, nullptr, nullptr, acme, before};
+    struct Case {
+        int *indexSet;
+        const char *text;
+    } cases[] = {{curMapIdx, "Acme Now"}, {owcMapIdx, "Acme Before"}};
+    for (const Case &c : cases) {
+        genMapIdx = c.indexSet;
+        FormField fields[2] = {};
+        EXPECT_EQ(AddConfirmDevice(attrMapping, numAttrDef, CAT_KEYBOARD, fields), &fields[1]);
+        EXPECT_STREQ(fields[0].label, "Keyboard Type:");
+        EXPECT_EQ(take(fields[0].value.text), c.text);
+    }
+}
+
 TEST_F(Screens, PopRestoresExactlyWhatThePassChanged)
 {
     char manufacturer[] = "Nvidia", model[] = "GeForce2 MX", monMan[] = "Samsung", monModel[] = "SyncMaster";

@@ -19,8 +19,8 @@ std::string device_text(int category, int selected)
     if (selected == -1)
         return ZEL_UNKNOWN;
     const DeviceListEntry *entry;
-    if (cntDevList[category] == 0)
-        entry = &DevRec[category]; // no list to point into: the device as it stands
+    if (cntDevList[category] == 0) // no list to point into: the device as it stands, or as stored
+        entry = genMapIdx == curMapIdx ? &DevRec[category] : &VLDevRec[category];
     else if (selected >= 0)
         entry = &(*DevList[category])[selected];
     else
