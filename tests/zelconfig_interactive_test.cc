@@ -437,7 +437,9 @@ TEST(InteractiveUnknown, LeavingWithUnknownDevicesWritesThem)
 // A first configuration from the start: the introduction, the video pass
 // with the first monitor of the list, then "No changes needed" and F2 on
 // the test screen.
-void start_first_trial(PtyScreen &screen)
+// Walks a first configuration to the test screen and answers it with
+// `test_key`: F2 starts the trial, F4 writes without one.
+void start_first_trial(PtyScreen &screen, const char *test_key = kF2)
 {
     for (const char *key : {kF2, kF2, kF2, "\r", kF2}) {
         screen.send(key);
@@ -447,7 +449,7 @@ void start_first_trial(PtyScreen &screen)
         screen.send(kF2);
         ASSERT_TRUE(screen.wait_for_input());
     }
-    for (const char *key : {kF2, kF2}) {
+    for (const char *key : {kF2, test_key}) {
         screen.send(key);
         ASSERT_TRUE(screen.wait_for_input());
     }
@@ -503,6 +505,27 @@ TEST(InteractiveFirst, ConfigurationThatCannotBeWrittenIsNotTried)
         EXPECT_NE(call.path, "/usr/velora/bin/Xqor") << "no trial of a configuration that is not written";
     screen.send(kF3);
     EXPECT_TRUE(screen.wait_exit().exited);
+    EXPECT_FALSE(box.exists(kVLconfig));
+}
+
+// Writing without a trial into a missing directory: the error is shown and
+// the run does not end as a success.
+TEST(InteractiveFirst, ConfigurationThatCannotBeWrittenEndsWithOne)
+{
+    Sandbox box;
+    install_machine(box, "0x0110");
+    PtyOptions options;
+    options.env = box.env();
+    PtyScreen screen(box.path(kProgram), {}, options);
+    ASSERT_TRUE(screen.wait_for_input());
+    ASSERT_NO_FATAL_FAILURE(start_first_trial(screen, kF4));
+    // The screens have ended by then: the error waits on the plain terminal.
+    EXPECT_TRUE(has(screen.text(), "zelconfig: the configuration was not written: ")) << screen.text();
+    EXPECT_TRUE(has(screen.text(), "Press Return to continue")) << screen.text();
+    screen.send("\r");
+    ExitStatus status = screen.wait_exit();
+    EXPECT_TRUE(status.exited);
+    EXPECT_EQ(status.code, 1);
     EXPECT_FALSE(box.exists(kVLconfig));
 }
 

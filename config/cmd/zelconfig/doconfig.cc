@@ -251,22 +251,30 @@ void Reconfigure(void)
     SetKeyboardMapping();
 }
 
-void DvcCommit(void)
+int DvcCommit(void)
 {
-    UpdateConf();
-    Reconfigure();
+    int status = UpdateConf();
+    // The running system takes the keyboard choice only once it is stored.
+    if (status == 0)
+        Reconfigure();
+    return status;
 }
 
 int do_config(void)
 {
     rcFromUnknowns = 0;
     int flags = get_server_mode() ? network_client_flags() : do_silent();
+    int written = 0;
     if (config_state_machine(flags) != 0) {
         store_checksums();
         if (get_server_mode())
-            CommitBootparam(get_client());
+            written = CommitBootparam(get_client());
         else if (!get_dump_mode())
-            DvcCommit();
+            written = DvcCommit();
     }
+    // A configuration that could not be written (the error was shown) ends
+    // the run with 1, as a dump file that does not open does, not with 0.
+    if (written != 0 && rcFromUnknowns == 0)
+        return 1;
     return rcFromUnknowns;
 }

@@ -166,12 +166,9 @@ int ParseSysidFile(FILE *file)
     if (processAttrs(text) != 0)
         return 1; // without the modules nothing could be applied: keep the stored file
     checkpnpmonitor();
-    // DvcCommit's steps, the write's result seen: a configuration that was
-    // not written must not count as done (the unconfigured marker would go).
-    if (UpdateConf() != 0)
-        return 1;
-    Reconfigure();
-    return 0;
+    // A configuration that was not written must not count as done (the
+    // unconfigured marker would go).
+    return DvcCommit() != 0 ? 1 : 0;
 }
 
 int BuildZELconfig(FILE *file)
