@@ -3,7 +3,8 @@
 // configuration instance each screen sets, which option list devcatalog
 // offers for it and how a value is described. Also the screen layer's
 // start-up (help directory, current instance index set). The screens
-// (ui.cc) walk the table; the configuration run calls ui_init.
+// (ui_attrs.cc, ui_category.cc) walk the table; the configuration run calls
+// ui_init.
 #pragma once
 
 #include "records.h"
