@@ -178,7 +178,7 @@ TEST(ReplaceFile, FailureKeepsTheOldFileAndSaysWhy)
     root.make_dir("/monitors/pnp/taken/inside");
     std::string error;
     EXPECT_FALSE(replace_file(blocked, "new\n", error));
-    EXPECT_NE(error.find("cannot replace " + blocked), std::string::npos) << error;
+    EXPECT_NE(error.find(blocked + " is not a regular file"), std::string::npos) << error;
     // A directory that cannot be made: its parent is a file.
     EXPECT_FALSE(replace_file(root.path("/monitors/pnp/edidgen.vda/sub/x.vda"), "new\n", error));
     EXPECT_NE(error.find("cannot create directory"), std::string::npos) << error;
