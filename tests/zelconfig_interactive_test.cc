@@ -16,8 +16,6 @@ namespace {
 
 using namespace zeltest;
 
-const char *const kProgram = "/usr/sbin/zelconfig";
-const char *const kVLconfig = "/etc/velora/server/etc/VLconfig";
 
 const char *const kF2 = "\x1bOQ"; // xterm's function keys
 const char *const kF3 = "\x1bOR";
@@ -118,7 +116,7 @@ protected:
         options.term = term;
         options.env = box.env();
         options.env.push_back("ZELCONFIG_DISPLAY=" + display.number());
-        return std::make_unique<PtyScreen>(box.path(kProgram), args, options);
+        return std::make_unique<PtyScreen>(box.path(kZelconfig), args, options);
     }
     // Sends keys on the screen titled `title` and waits for the next screen.
     static void on(PtyScreen &screen, const std::string &title, const std::vector<const char *> &keys)
@@ -406,7 +404,7 @@ TEST(InteractiveUnknown, LeavingWithUnknownDevicesWritesThem)
         box.install_command(command);
     PtyOptions options;
     options.env = box.env();
-    PtyScreen screen(box.path(kProgram), {}, options);
+    PtyScreen screen(box.path(kZelconfig), {}, options);
     ASSERT_TRUE(screen.wait_for_input());
     screen.send(kF2);
     ASSERT_TRUE(screen.wait_for_input());
@@ -466,7 +464,7 @@ TEST(InteractiveFirst, FailedTrialRemovesTheTrialFile)
     box.set_command_status("/usr/velora/bin/Xqor", 1);
     PtyOptions options;
     options.env = box.env();
-    PtyScreen screen(box.path(kProgram), {}, options);
+    PtyScreen screen(box.path(kZelconfig), {}, options);
     ASSERT_TRUE(screen.wait_for_input());
     ASSERT_NO_FATAL_FAILURE(start_first_trial(screen));
     EXPECT_EQ(screen.row_text(0), std::string("  ") + kConfirm) << "the failed trial leads back";
@@ -486,7 +484,7 @@ TEST(InteractiveFirst, ConfigurationThatCannotBeWrittenIsNotTried)
     box.install_command("/usr/velora/bin/Xqor");
     PtyOptions options;
     options.env = box.env();
-    PtyScreen screen(box.path(kProgram), {}, options);
+    PtyScreen screen(box.path(kZelconfig), {}, options);
     ASSERT_TRUE(screen.wait_for_input());
     ASSERT_NO_FATAL_FAILURE(start_first_trial(screen));
     ASSERT_EQ(screen.row_text(0), "  Error Notification") << screen.text();
@@ -516,7 +514,7 @@ TEST(InteractiveFirst, ConfigurationThatCannotBeWrittenEndsWithOne)
     install_machine(box, "0x0110");
     PtyOptions options;
     options.env = box.env();
-    PtyScreen screen(box.path(kProgram), {}, options);
+    PtyScreen screen(box.path(kZelconfig), {}, options);
     ASSERT_TRUE(screen.wait_for_input());
     ASSERT_NO_FATAL_FAILURE(start_first_trial(screen, kF4));
     // The screens have ended by then: the error waits on the plain terminal.

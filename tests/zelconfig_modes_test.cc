@@ -11,7 +11,6 @@ namespace {
 
 using namespace zeltest;
 
-const char *const kProgram = "/usr/sbin/zelconfig";
 const std::string kUsage = "Usage: zelconfig [-v] [-s <hostname> ] -c|-u|-d<filename> [-f]\n";
 
 struct UsageCase {
@@ -24,7 +23,7 @@ class Usage : public ::testing::TestWithParam<UsageCase> {};
 TEST_P(Usage, PrintsTheUsageOnStandardErrorAndExitsOne)
 {
     Sandbox box;
-    RunResult r = box.run(kProgram, GetParam().args);
+    RunResult r = box.run(kZelconfig, GetParam().args);
     EXPECT_TRUE(r.exit.exited);
     EXPECT_EQ(r.exit.code, 1);
     EXPECT_EQ(r.err, kUsage);
@@ -49,7 +48,7 @@ TEST(SuperUser, OthersAreRefusedBeforeAnythingElse)
         RunOptions other;
         other.uid = 65534;
         other.stdin_text = "\n";
-        RunResult r = box.run(kProgram, args, other);
+        RunResult r = box.run(kZelconfig, args, other);
         EXPECT_TRUE(r.exit.exited);
         EXPECT_EQ(r.exit.code, 255);
         EXPECT_EQ(r.out, "\nSorry, zelconfig can only be executed by the super-user.\nPress Return to continue");
@@ -62,7 +61,7 @@ TEST(SuperUser, RefusalEndsAlsoWhenInputIsClosed)
     Sandbox box;
     RunOptions other;
     other.uid = 65534;
-    RunResult r = box.run(kProgram, {}, other);
+    RunResult r = box.run(kZelconfig, {}, other);
     EXPECT_FALSE(r.exit.timed_out);
     EXPECT_EQ(r.exit.code, 255);
 }
@@ -96,7 +95,7 @@ TEST(ConfigureMode, ReadsSysidcfgOnlyWithTheUnconfiguredMarker)
         if (unconfigured)
             box.write_file("/etc/.ZELUNCONFIGURED", "");
         SysidcfgWatch sysidcfg(box);
-        box.run(kProgram, {"-c"});
+        box.run(kZelconfig, {"-c"});
         EXPECT_EQ(sysidcfg.opened(), unconfigured) << (unconfigured ? "with" : "without") << " the marker";
     }
 }
@@ -106,7 +105,7 @@ TEST(ConfigureMode, MarkerStaysWhenTheSilentConfigurationFails)
     Sandbox box;
     box.write_file("/etc/.ZELUNCONFIGURED", "");
     box.write_file("/etc/sysidcfg", "this is no device description\n");
-    RunResult r = box.run(kProgram, {"-c"});
+    RunResult r = box.run(kZelconfig, {"-c"});
     EXPECT_EQ(r.err.find("All devices are configured..."), std::string::npos);
     EXPECT_TRUE(box.exists("/etc/.ZELUNCONFIGURED"));
 }
@@ -116,7 +115,7 @@ TEST(UnconfigureMode, MovesDefaultKeyboardFileAsideReplacingAnOlderSave)
     Sandbox box;
     box.write_file("/etc/defaultkb", "current layout\n");
     box.write_file("/etc/defaultkb.save", "older layout\n");
-    RunResult r = box.run(kProgram, {"-u"});
+    RunResult r = box.run(kZelconfig, {"-u"});
     EXPECT_EQ(r.exit.code, 0) << r.err;
     EXPECT_FALSE(box.exists("/etc/defaultkb"));
     EXPECT_EQ(box.read_file("/etc/defaultkb.save"), "current layout\n");
@@ -126,7 +125,7 @@ TEST(UnconfigureMode, WithoutDefaultKeyboardFileNothingMoves)
 {
     Sandbox box;
     box.write_file("/etc/defaultkb.save", "older layout\n");
-    RunResult r = box.run(kProgram, {"-u"});
+    RunResult r = box.run(kZelconfig, {"-u"});
     EXPECT_EQ(r.exit.code, 0) << r.err;
     EXPECT_EQ(box.read_file("/etc/defaultkb.save"), "older layout\n");
 }
@@ -138,7 +137,7 @@ TEST(DumpMode, DumpFileThatDoesNotOpenEndsWithOne)
     Sandbox box;
     box.remove("/usr/velora/platform/i386/config/modules/probe/devprober.so");
     box.make_dir("/var/dump-is-a-directory");
-    RunResult r = box.run(kProgram, {"-c", "-d", box.path("/var/dump-is-a-directory")});
+    RunResult r = box.run(kZelconfig, {"-c", "-d", box.path("/var/dump-is-a-directory")});
     EXPECT_EQ(r.exit.code, 1);
     EXPECT_NE(r.err.find("Error opening: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("fopen failed: Is a directory\n"), std::string::npos) << r.err;
@@ -149,7 +148,7 @@ TEST(DumpMode, AppendsOneDescriptionPerRun)
     Sandbox box;
     box.remove("/usr/velora/platform/i386/config/modules/probe/devprober.so");
     box.write_file("/var/dump", "earlier\n");
-    RunResult r = box.run(kProgram, {"-d", box.path("/var/dump")});
+    RunResult r = box.run(kZelconfig, {"-d", box.path("/var/dump")});
     std::string dump = box.read_file("/var/dump");
     EXPECT_EQ(dump.rfind("earlier\n", 0), 0u) << "the dump is appended";
     EXPECT_GT(dump.size(), std::string("earlier\n").size()) << "nothing was appended";

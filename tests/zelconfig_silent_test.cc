@@ -12,12 +12,9 @@ namespace {
 
 using namespace zeltest;
 
-const char *const kProgram = "/usr/sbin/zelconfig";
-const char *const kVLconfig = "/etc/velora/server/etc/VLconfig";
 const char *const kUnconfigured = "/etc/.ZELUNCONFIGURED";
 const char *const kBootparams = "/etc/bootparams";
 const char *const kLookup = "/sbin/bpgetfile";
-const char *const kAllConfigured = "All devices are configured...\n";
 
 const char *const kF2 = "\x1bOQ";
 
@@ -78,7 +75,7 @@ TEST_F(Silent, SysidcfgConfiguresWithoutScreensAndRemovesTheMarker)
         box.write_file(kUnconfigured, "");
         box.write_file("/etc/sysidcfg", c.sysidcfg);
         box.remove(kVLconfig);
-        RunResult r = box.run(kProgram, {"-c"});
+        RunResult r = box.run(kZelconfig, {"-c"});
         EXPECT_EQ(r.exit.code, 0) << r.err;
         EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(r.out, "");
@@ -113,7 +110,7 @@ TEST_F(Silent, SysidcfgThatIsIncompleteOrCannotBeWrittenLeavesTheMarker)
         box.write_file("/etc/sysidcfg", c.sysidcfg);
         if (!c.writable)
             box.remove("/etc/velora/server/etc");
-        RunResult r = box.run(kProgram, {"-c"});
+        RunResult r = box.run(kZelconfig, {"-c"});
         EXPECT_FALSE(r.exit.timed_out);
         EXPECT_FALSE(has(r.err, kAllConfigured)) << r.err;
         EXPECT_TRUE(box.exists(kUnconfigured));
@@ -127,7 +124,7 @@ TEST_F(Silent, SilentFillAsksForEachCategoryByArgumentVector)
 {
     box.install_command(kLookup);
     box.set_command_output(kLookup, "srv keyword Unknown\n");
-    RunResult r = box.run(kProgram, {"-c", "-v"});
+    RunResult r = box.run(kZelconfig, {"-c", "-v"});
     EXPECT_FALSE(r.exit.timed_out);
     EXPECT_EQ(r.out, "Looking for Display configuration data ...(Found).\n"
                      "Looking for Monitor configuration data ...(Found).\n"
@@ -159,7 +156,7 @@ TEST_F(Silent, NetworkClientLineIsReadAndWrittenBack)
     box.write_file(kBootparams, "c0 root=srv:/export/root/c0\n" + kClientLine + "c10 root=srv:/r10\n");
     PtyOptions options;
     options.env = box.env();
-    PtyScreen screen(box.path(kProgram), {"-s", "c1", "-c"}, options);
+    PtyScreen screen(box.path(kZelconfig), {"-s", "c1", "-c"}, options);
     ASSERT_TRUE(screen.wait_for_input());
     if (screen.row_text(0) == "  zelconfig - Introduction") {
         screen.send(kF2);
@@ -187,7 +184,7 @@ TEST_F(Silent, NetworkClientNeedsTheDatabaseInLocalFiles)
 {
     box.write_file("/etc/nsswitch.conf", "bootparams: nis files\n");
     box.write_file(kBootparams, kClientLine);
-    RunResult r = box.run(kProgram, {"-s", "c1", "-c"});
+    RunResult r = box.run(kZelconfig, {"-s", "c1", "-c"});
     EXPECT_EQ(r.exit.code, 255);
     EXPECT_TRUE(has(r.out, "The /etc/nsswitch.conf file on this machine does not have the /etc/bootparams")) << r.out;
     EXPECT_EQ(box.read_file(kBootparams), kClientLine);
@@ -196,7 +193,7 @@ TEST_F(Silent, NetworkClientNeedsTheDatabaseInLocalFiles)
 TEST_F(Silent, NetworkClientNameThatCannotStandInTheDatabaseEndsTheRun)
 {
     box.write_file(kBootparams, kClientLine);
-    RunResult r = box.run(kProgram, {"-s", "c1 root=evil", "-c"});
+    RunResult r = box.run(kZelconfig, {"-s", "c1 root=evil", "-c"});
     EXPECT_EQ(r.exit.code, 1);
     EXPECT_TRUE(has(r.err, "zelconfig: \"c1 root=evil\" cannot be a client name in /etc/bootparams")) << r.err;
     EXPECT_EQ(box.read_file(kBootparams), kClientLine);
@@ -206,12 +203,12 @@ TEST_F(Silent, NetworkClientNameThatCannotStandInTheDatabaseEndsTheRun)
 TEST_F(Silent, NetworkClientUnconfigureRemovesItsDeviceEntries)
 {
     box.write_file(kBootparams, "c0 root=srv:/r0\n" + kClientLine + "c2 display=srv:x;__a__=1\n");
-    RunResult r = box.run(kProgram, {"-s", "c1", "-u"});
+    RunResult r = box.run(kZelconfig, {"-s", "c1", "-u"});
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(box.read_file(kBootparams), "c0 root=srv:/r0\nc1 root=srv:/export/root/c1\nc2 display=srv:x;__a__=1\n");
 
     box.write_file(kBootparams, kClientLine);
-    r = box.run(kProgram, {"-s", "c1\n* display=evil:x;__a__=1", "-u"});
+    r = box.run(kZelconfig, {"-s", "c1\n* display=evil:x;__a__=1", "-u"});
     EXPECT_TRUE(has(r.err, "cannot be a client name in /etc/bootparams")) << r.err;
     EXPECT_EQ(box.read_file(kBootparams), kClientLine);
 }

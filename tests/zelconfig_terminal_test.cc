@@ -8,7 +8,6 @@ namespace {
 
 using namespace zeltest;
 
-const char *const kProgram = "/usr/sbin/zelconfig";
 
 PtyOptions terminal_of(const Sandbox &box, int cols, int rows)
 {
@@ -29,7 +28,7 @@ TEST_P(SmallTerminal, IsRefusedWithItsSizeAndStatusOne)
 {
     Sandbox box;
     auto [cols, rows] = GetParam();
-    PtyScreen screen(box.path(kProgram), {"-c"}, terminal_of(box, cols, rows));
+    PtyScreen screen(box.path(kZelconfig), {"-c"}, terminal_of(box, cols, rows));
     ASSERT_TRUE(screen.wait_for_input());
     std::string size = "(" + std::to_string(cols) + "x" + std::to_string(rows) + ")";
     EXPECT_EQ(screen.row_text(1), "Sorry, current window size " + size + " is too small.");
@@ -54,7 +53,7 @@ TEST(TerminalSize, MinimumAndUnknownSizesPass)
 {
     Sandbox box;
     for (auto [cols, rows] : {std::pair{80, 24}, std::pair{0, 0}, std::pair{0, 30}, std::pair{132, 50}}) {
-        PtyScreen screen(box.path(kProgram), {"-c", "-u"}, terminal_of(box, cols, rows));
+        PtyScreen screen(box.path(kZelconfig), {"-c", "-u"}, terminal_of(box, cols, rows));
         ExitStatus end = screen.wait_exit();
         EXPECT_EQ(end.code, 1) << cols << "x" << rows;
         EXPECT_EQ(screen.text().find("too small"), std::string::npos) << cols << "x" << rows;
@@ -68,7 +67,7 @@ TEST(TerminalSize, MinimumAndUnknownSizesPass)
 TEST(TerminalSize, ShrinkingWhileRunningEndsTheProgram)
 {
     Sandbox box;
-    PtyScreen screen(box.path(kProgram), {}, terminal_of(box, 100, 30));
+    PtyScreen screen(box.path(kZelconfig), {}, terminal_of(box, 100, 30));
     ASSERT_TRUE(screen.wait_for_input());
     screen.resize(30, 99);
     ASSERT_TRUE(screen.wait_for_input());

@@ -14,11 +14,11 @@
 namespace devprober {
 namespace {
 
-const char *const kProgram = "/usr/sbin/zelconfig";
-const char *const kVLconfig = "/etc/velora/server/etc/VLconfig";
-const char *const kProbePath = "/usr/velora/platform/i386/config/modules/probe/devprober.so";
-const char *const kCatalogPath = "/usr/velora/platform/i386/config/modules/config/devcatalog.so";
-const std::string kAllConfigured = "All devices are configured...\n";
+using zeltest::kAllConfigured;
+using zeltest::kCatalogModule;
+using zeltest::kProbeModule;
+using zeltest::kVLconfig;
+using zeltest::kZelconfig;
 
 const std::string kPs2Mouse = "I: Bus=0011 Vendor=0002 Product=0013 Version=0006\n"
                               "N: Name=\"ImPS/2 Generic Wheel Mouse\"\nH: Handlers=mouse0 event2 \n\n";
@@ -58,8 +58,8 @@ std::string quoted(const char *text)
 // probe's records mapped by devcatalog, in VLconfig's file format.
 std::string stored_configuration(const zeltest::Sandbox &box, bool tested)
 {
-    void *probe_module = dlopen(box.path(kProbePath).c_str(), RTLD_NOW);
-    void *catalog = dlopen(box.path(kCatalogPath).c_str(), RTLD_NOW);
+    void *probe_module = dlopen(box.path(kProbeModule).c_str(), RTLD_NOW);
+    void *catalog = dlopen(box.path(kCatalogModule).c_str(), RTLD_NOW);
     EXPECT_TRUE(probe_module && catalog) << dlerror();
     if (!probe_module || !catalog)
         return {};
@@ -123,7 +123,7 @@ TEST(ZelconfigWithThisProbe, TellsUnchangedFromChangedHardware)
         install(box, stored);
         box.write_file(kVLconfig, stored_configuration(box, c.tested));
         install(box, c.now);
-        zeltest::RunResult r = box.run(kProgram, {"-c"});
+        zeltest::RunResult r = box.run(kZelconfig, {"-c"});
         if (r.err.find("is not built yet") != std::string::npos)
             GTEST_SKIP() << "waits for another component: " << r.err;
         EXPECT_TRUE(r.exit.exited);

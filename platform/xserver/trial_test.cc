@@ -16,11 +16,11 @@
 namespace {
 
 using zelcheck::testing::ToolReport;
+using zeltest::kVLconfig;
 using zeltest::ReservedDisplay;
 using zeltest::wait_for_window;
 using zeltest::x_tool;
 
-constexpr const char *kVLconfig = "/etc/velora/server/etc/VLconfig";
 
 // "WxH depth" of the running server, from xdpyinfo.
 std::string server_screen(const std::string &display)

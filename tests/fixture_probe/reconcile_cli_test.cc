@@ -11,11 +11,6 @@ namespace {
 
 using namespace zeltest;
 
-const char *const kProgram = "/usr/sbin/zelconfig";
-const char *const kStored = "/etc/velora/server/etc/VLconfig";
-const char *const kProbeModule = "/usr/velora/platform/i386/config/modules/probe/devprober.so";
-const char *const kCatalogModule = "/usr/velora/platform/i386/config/modules/config/devcatalog.so";
-const char *const kAllConfigured = "All devices are configured...\n";
 
 using zelsample::file_content;
 using zelsample::kNeverTested;
@@ -40,9 +35,9 @@ public:
                   const std::string &display_checksum = "10de0110")
     {
         if (!stored_file.empty())
-            box.write_file(kStored, stored_file);
+            box.write_file(kVLconfig, stored_file);
         box.write_file("/probe-fixture", probe_records(display_checksum));
-        return box.run(kProgram, args);
+        return box.run(kZelconfig, args);
     }
 
     Sandbox box;
@@ -68,7 +63,7 @@ TEST(ConfigureCheck, EveryDeviceDefinedEndsWithTheTestState)
         ASSERT_TRUE(r.exit.exited) << r.err;
         EXPECT_EQ(r.err, kAllConfigured);
         EXPECT_EQ(r.exit.code, c.status);
-        EXPECT_EQ(station.box.read_file(kStored), c.stored) << "nothing is written";
+        EXPECT_EQ(station.box.read_file(kVLconfig), c.stored) << "nothing is written";
     }
 }
 
@@ -108,8 +103,8 @@ TEST(Unconfigure, EmptiesTheDeviceClassesAndKeepsTheRest)
     ASSERT_TRUE(r.exit.exited) << r.err;
     EXPECT_EQ(r.exit.code, 0) << r.err;
     const std::string top_comments = before.substr(0, before.find('['));
-    EXPECT_EQ(station.box.read_file(kStored), top_comments + "[LOCAL \"site\"]\nnote = \"kept\"\n");
-    EXPECT_EQ(station.box.read_file(std::string(kStored) + ".BAK"), before);
+    EXPECT_EQ(station.box.read_file(kVLconfig), top_comments + "[LOCAL \"site\"]\nnote = \"kept\"\n");
+    EXPECT_EQ(station.box.read_file(std::string(kVLconfig) + ".BAK"), before);
     EXPECT_FALSE(station.box.exists("/etc/defaultkb"));
     EXPECT_EQ(station.box.read_file("/etc/defaultkb.save"), "us\n");
 }
@@ -121,11 +116,11 @@ TEST(Unconfigure, MalformedFileIsReportedAndKeptAsTheBackup)
     RunResult r = station.run({"-u"}, broken);
     const std::string line =
         std::to_string(std::count(broken.begin(), broken.begin() + broken.find("res = "), '\n') + 1);
-    EXPECT_NE(r.err.find(station.box.path(kStored) + ":" + line + ": value of res: expected a double-quoted string"),
+    EXPECT_NE(r.err.find(station.box.path(kVLconfig) + ":" + line + ": value of res: expected a double-quoted string"),
               std::string::npos)
         << r.err;
-    EXPECT_EQ(station.box.read_file(std::string(kStored) + ".BAK"), broken);
-    EXPECT_EQ(station.box.read_file(kStored), "");
+    EXPECT_EQ(station.box.read_file(std::string(kVLconfig) + ".BAK"), broken);
+    EXPECT_EQ(station.box.read_file(kVLconfig), "");
 }
 
 TEST(Modules, MissingModuleIsNamedOnceAndEndsWith255)

@@ -25,6 +25,14 @@ namespace zeltest {
 
 using std::chrono::milliseconds;
 
+// Fixed paths of the installed system that the tests reach, and the line
+// `zelconfig` prints when nothing needs configuring.
+inline constexpr const char *kZelconfig = "/usr/sbin/zelconfig";
+inline constexpr const char *kVLconfig = "/etc/velora/server/etc/VLconfig";
+inline constexpr const char *kProbeModule = "/usr/velora/platform/i386/config/modules/probe/devprober.so";
+inline constexpr const char *kCatalogModule = "/usr/velora/platform/i386/config/modules/config/devcatalog.so";
+inline constexpr const char *kAllConfigured = "All devices are configured...\n";
+
 // How a program ended. `code` is the exit status (0..255) when it exited;
 // `signal` the signal that killed it; `timed_out` when the deadline killed it.
 struct ExitStatus {
