@@ -151,6 +151,14 @@ void nvRect(NvHwRec *hw, int x, int y, int width, int height)
     nvWr32(hw->bitmapObj, kRectSize, nvPack(width, height));
 }
 
+void nvColourRect(NvHwRec *hw, uint32_t pixel, int x, int y, int width, int height)
+{
+    nvWaitFifo(hw, hw->bitmapObj, 3);
+    nvWr32(hw->bitmapObj, kRectColour, pixel);
+    nvWr32(hw->bitmapObj, kRectTopLeft, nvPack(x, y));
+    nvWr32(hw->bitmapObj, kRectSize, nvPack(width, height));
+}
+
 // The engine ignores the plane mask, so a copy that keeps some planes is done in software.
 void nvCopyArea(DrawablePtr src, DrawablePtr dst, GCPtr gc, int nbox, DDXPointPtr srcPoints, BoxPtr dstBoxes,
                 int alu, uint32_t planemask)

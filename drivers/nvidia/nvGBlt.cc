@@ -133,8 +133,7 @@ void drawText(const TextKind &kind, DrawablePtr pDraw, GCPtr gc, int x, int y, u
         if (!intersect(box, clipBoxes[c], &part)) continue;
         if (kind.image && !kind.fixed) {
             RivaSetRopSolid(pScreen, GXcopy);
-            nvRectColour(hw, gc->bgPixel);
-            nvRect(hw, part.x1, part.y1, part.x2 - part.x1, part.y2 - part.y1);
+            nvColourRect(hw, gc->bgPixel, part.x1, part.y1, part.x2 - part.x1, part.y2 - part.y1);
         }
         RivaSetRopSolid(pScreen, function);
         nvWaitFifo(hw, hw->bitmapObj, 2 + methods.colourWords);

@@ -149,6 +149,23 @@ TEST_F(Text, EachClipBoxTheTextTouchesDrawsItOnce)
     EXPECT_EQ(countWrites(*board, kBitmapObj + 0x404), 2) << "one background rectangle per box";
 }
 
+TEST_F(Text, TheBackgroundWaitsForItsColourAndRectangleAtOnce)
+{
+    start(8);
+    TestFont font = terminalFont();
+    nvModule.currentRop = GXcopy; // no raster operation to load first
+    hw->fifoFree = 0;
+    board->scriptFifoFree({4, 12}); // one word free, then three
+    draw({"background", 8, Op::ImageNonTE, GXcopy, true, "0", 0, 0, {}}, font);
+    expectScreenIsReference();
+    const long colour = positionOf(*board, mmio(kBitmapObj + 0x3FC, 0x00304050));
+    ASSERT_GE(colour, 0);
+    const std::vector<size_t> &reads = board->fifoFreeReads();
+    ASSERT_GE(reads.size(), 2u);
+    EXPECT_EQ(reads[0], static_cast<size_t>(colour));
+    EXPECT_EQ(reads[1], static_cast<size_t>(colour)) << "one free word does not let the colour go ahead of its rectangle";
+}
+
 TEST_F(Text, NonSolidFillsAreDrawnInSoftware)
 {
     for (Op op : {Op::ImageNonTE, Op::PolyNonTE, Op::PolyTE, Op::ImageTE}) {

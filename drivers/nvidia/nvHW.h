@@ -114,6 +114,8 @@ void nvWaitIdle(NvHwRec *hw);
 /* Rectangles of `bitmapObj`: the colour, then each rectangle (x, y, w, h). */
 void nvRectColour(NvHwRec *hw, uint32_t pixel);
 void nvRect(NvHwRec *hw, int x, int y, int width, int height);
+/* One rectangle with its own colour, its three words waited for together. */
+void nvColourRect(NvHwRec *hw, uint32_t pixel, int x, int y, int width, int height);
 NV_EXPORT void nvCopyArea(DrawablePtr src, DrawablePtr dst, GCPtr gc, int nbox, DDXPointPtr srcPoints,
                           BoxPtr dstBoxes, int alu, uint32_t planemask);
 NV_EXPORT void nvDrawSolidBox(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask,

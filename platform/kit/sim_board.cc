@@ -292,6 +292,7 @@ uint32_t Board::mmioRead(uint32_t offset, int width)
     if (!decodesMemory()) { noteMisuse("register read at " + hex(offset) + " with memory decoding off"); return 0xFFFFFFFF; }
     if (offset % width || !inRegisterWindow(offset)) { noteMisuse("register read at " + hex(offset)); return 0; }
     if (width == 2 && isFifoFreeRegister(offset)) {
+        fifo_free_reads_.push_back(writes_.size());
         if (fifo_free_script_.empty()) return config_.fifoFreeBytes;
         uint16_t value = fifo_free_script_.back();
         fifo_free_script_.pop_back();

@@ -154,6 +154,7 @@ TEST_F(SimBoard, RegistersAreReachedOnlyInsideTheirWindows)
     EXPECT_EQ(qorMmioRead16(bar0 + 0x80A010), 0);
     EXPECT_EQ(qorMmioRead16(bar0 + 0x800010), 8);
     EXPECT_EQ(qorMmioRead16(bar0 + 0x800010), 0x7C * 4);
+    EXPECT_EQ(board.fifoFreeReads(), std::vector<size_t>(4, 3)) << "four reads, each after the three writes";
     EXPECT_EQ(board.misuse().size(), 2u);
     EXPECT_EQ(board.reg(0x500000), 0u);
 

@@ -101,6 +101,9 @@ public:
     // Successive reads of any FIFO free-space register return these values
     // (in bytes) before falling back to the configured one.
     void scriptFifoFree(std::vector<uint16_t> values);
+    // Where in the write log each read of a FIFO free-space register came:
+    // the number of writes logged before it. Cleared with the write log.
+    const std::vector<size_t> &fifoFreeReads() const { return fifo_free_reads_; }
 
     // The next `reads` reads of the engine's status word (PGRAPH + 0x700)
     // report it busy; busyReadsLeft() tells how many are still to come.
@@ -112,7 +115,7 @@ public:
 
     // Inspection by tests.
     const std::vector<RegWrite> &writes() const { return writes_; }
-    void clearWrites() { writes_.clear(); }
+    void clearWrites() { writes_.clear(); fifo_free_reads_.clear(); }
     const std::vector<std::string> &misuse() const { return misuse_; }
     uint8_t misc() const { return misc_; }
     uint8_t seq(uint8_t index) const { return seq_[index % seq_.size()]; }
@@ -152,6 +155,7 @@ private:
     std::vector<uint8_t> vram_;
     uint8_t *aperture_ = nullptr;
     std::vector<uint16_t> fifo_free_script_;
+    std::vector<size_t> fifo_free_reads_;
     int busy_reads_ = 0;
 
     uint8_t misc_ = 0;
