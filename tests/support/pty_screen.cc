@@ -323,6 +323,12 @@ ExitStatus PtyScreen::wait_exit()
     return *status_;
 }
 
+bool PtyScreen::line_mode() const
+{
+    termios modes{};
+    return tcgetattr(slave_, &modes) == 0 && (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO);
+}
+
 void PtyScreen::send(std::string_view keys)
 {
     termios modes{};

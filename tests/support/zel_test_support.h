@@ -167,6 +167,9 @@ public:
     // Waits for the program to end, draining its output; kills it and sets
     // timed_out at the deadline.
     ExitStatus wait_exit();
+    // The terminal reads whole lines with echo (canonical mode), as a shell
+    // expects it after the program ended.
+    bool line_mode() const;
 
 private:
     bool drain();          // reads what is pending; true when something was read

@@ -15,6 +15,8 @@
 //   tty_demo [-h HELPDIR] restart            curses started and ended, then the error form
 //   tty_demo [-h HELPDIR] werror             then the first footer (F2 Continue)
 //   tty_demo [-h HELPDIR] help SUBJECT|- ... opens the help viewer once per subject
+//   tty_demo [-h HELPDIR] exit               the intro form, then a message on standard
+//                                            error and exit(1) with the screens up
 #include "tty_form.h"
 #include "tty_help.h"
 #include "tty_menu.h"
@@ -35,7 +37,7 @@ HelpRef help_ref = {0, navigation, nullptr};
 
 int usage()
 {
-    std::fputs("usage: tty_demo [-h HELPDIR] keys|menu|radio|confirm|text|intro|error|restart|wintro|werror|help ...\n",
+    std::fputs("usage: tty_demo [-h HELPDIR] keys|menu|radio|confirm|text|intro|error|restart|wintro|werror|help|exit ...\n",
                stderr);
     return 2;
 }
@@ -211,6 +213,10 @@ int main(int argc, char **argv)
         wfooter(stdscr, FK_CONTINUE);
         show_outcome("returned");
         status = 0;
+    } else if (widget == "exit" && left == 0) {
+        form_intro("zelconfig - Introduction", "Press F2 to end the program.", &help_ref);
+        std::fputs("Ended with the screens up.\n", stderr);
+        std::exit(1);
     } else if (widget == "help" && left >= 1) {
         status = run_help(item_list(argc, argv, arg));
     } else {

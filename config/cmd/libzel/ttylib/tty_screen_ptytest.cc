@@ -488,6 +488,24 @@ TEST_P(Screen, EscBeforeTheFirstFooterKeepsTheEscLegend)
     EXPECT_EQ(footer(), "    Esc-2_Continue");
 }
 
+// A program that ends with exit while the screens are up (a malformed
+// database file found while a screen asks for its options) hands the
+// terminal back reading lines with echo. The screen is not cleared: without
+// an alternate screen the last message stays readable.
+TEST_P(Screen, ExitWithTheScreensUpRestoresTheTerminal)
+{
+    start({"exit"});
+    EXPECT_FALSE(screen_->line_mode()) << "curses reads keys one by one";
+    screen_->send(kF2);
+    const zeltest::ExitStatus status = screen_->wait_exit();
+    EXPECT_TRUE(status.exited && status.code == 1) << "code " << status.code << ", signal " << status.signal;
+    EXPECT_TRUE(screen_->line_mode()) << screen_->text();
+    if (colour())
+        EXPECT_EQ(find_row("zelconfig - Introduction"), -1) << "back from the alternate screen\n" << screen_->text();
+    else
+        EXPECT_NE(find_row("Ended with the screens up."), -1) << screen_->text();
+}
+
 // A help directory: topics with a short and a long text, how-to with one
 // text, and no reference index at all.
 class Help : public Screen {

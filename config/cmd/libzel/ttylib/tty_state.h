@@ -16,6 +16,7 @@ struct TtyState {
     int curses_on = 0;
     bool screen_made = false;       // the curses screen exists (it may be ended)
     bool colour = false;            // colours started
+    int owner = 0;                  // the process that made the screen (pid)
     int erasech = 8;
     int killch = 21;
     FooterKey f_keys[32];

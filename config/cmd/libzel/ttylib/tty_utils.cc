@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 TtyState tty;
 
@@ -55,6 +56,19 @@ bool terminal_has(const char *capname)
     return value != nullptr && value != reinterpret_cast<char *>(-1);
 }
 
+// A process that ends with exit while the screens are up (a malformed
+// database file found by devcatalog while a screen asks for its options, a
+// fatal error outside the screen layer) would leave the terminal as curses
+// set it: no echo, no line editing, the keypad in application mode. The
+// screen is not cleared, so that the last message stays readable on a
+// terminal without an alternate screen. Children forked from the program
+// share the terminal and leave it alone.
+void end_curses_at_exit()
+{
+    if (tty.curses_on && getpid() == tty.owner)
+        end_curses(0, 1);
+}
+
 } // namespace
 
 void tty_bell(void)
@@ -76,6 +90,8 @@ int start_curses(void)
         if (!newterm(nullptr, stdout, stdin))
             return -1;
         tty.screen_made = true;
+        tty.owner = getpid();
+        std::atexit(end_curses_at_exit);
         tty.colour = has_colors() && start_color() == OK;
         if (tty.colour)
             wcolor_init();
