@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using namespace zeltest;
@@ -63,21 +65,36 @@ TEST(TerminalSize, MinimumAndUnknownSizesPass)
     }
 }
 
-// Shrinking while the program waits on its screens.
+// Shrinking while the program waits on its screens, on the introduction and
+// on the confirmation screen, whose legend names its own keys: the error
+// screen shows its own legend.
 TEST(TerminalSize, ShrinkingWhileRunningEndsTheProgram)
 {
-    Sandbox box;
-    PtyScreen screen(box.path(kZelconfig), {}, terminal_of(box, 100, 30));
-    ASSERT_TRUE(screen.wait_for_input());
-    screen.resize(30, 99);
-    ASSERT_TRUE(screen.wait_for_input());
-    EXPECT_NE(screen.text().find("Sorry, unable to reduce window size smaller"), std::string::npos) << screen.text();
-    EXPECT_NE(screen.text().find("than starting window size.  Exiting."), std::string::npos) << screen.text();
-    // Esc-2 stands for F2, which dismisses the error form; Return, the plain
-    // terminal's message.
-    screen.send("\x1b" "2\r");
-    ExitStatus end = screen.wait_exit();
-    EXPECT_EQ(end.code, 1);
+    struct Case {
+        const char *screen;
+        std::vector<const char *> keys; // from the introduction to that screen (F2)
+    } cases[] = {{"introduction", {}}, {"confirmation", {"\x1bOQ"}}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.screen);
+        Sandbox box;
+        PtyScreen screen(box.path(kZelconfig), {}, terminal_of(box, 100, 30));
+        ASSERT_TRUE(screen.wait_for_input());
+        for (const char *key : c.keys) {
+            screen.send(key);
+            ASSERT_TRUE(screen.wait_for_input());
+        }
+        screen.resize(30, 99);
+        ASSERT_TRUE(screen.wait_for_input());
+        EXPECT_NE(screen.text().find("Sorry, unable to reduce window size smaller"), std::string::npos)
+            << screen.text();
+        EXPECT_NE(screen.text().find("than starting window size.  Exiting."), std::string::npos) << screen.text();
+        EXPECT_EQ(screen.row_text(29), "    F2_OK    F6_Help") << screen.text();
+        // Esc-2 stands for F2, which dismisses the error form; Return, the plain
+        // terminal's message.
+        screen.send("\x1b" "2\r");
+        ExitStatus end = screen.wait_exit();
+        EXPECT_EQ(end.code, 1);
+    }
 }
 
 } // namespace

@@ -87,5 +87,11 @@ void ui_show_error_form(const char *message)
     const ScreenObject *error = ui_get_object("__error__");
     text += "\n\n";
     text += get_object_text(error) ? get_object_text(error) : "";
+    // The error screen keeps its own legend (F2_OK, F6_Help) when it comes in
+    // the middle of a screen that named its keys with a flex list (the end
+    // on a terminal made smaller arrives on any screen).
+    const char *const *flex = wfooter_get_flex();
+    wfooter_set_flex(nullptr);
     form_error(get_object_title(error), text.c_str(), get_object_help(error));
+    wfooter_set_flex(flex);
 }
