@@ -113,16 +113,6 @@ void refuse_client_name(const std::string &client)
     ui_error(message.c_str(), 1);
 }
 
-// Where the line that starts at `start` ends: at the first newline that no
-// backslash escapes, or at the end of the text.
-size_t line_end(const std::string &text, size_t start)
-{
-    size_t at = start;
-    while (at < text.size() && text[at] != '\n')
-        at += text[at] == '\\' && at + 1 < text.size() ? 2 : 1;
-    return at;
-}
-
 std::string joined_continuations(std::string line)
 {
     for (size_t at = 0; (at = line.find("\\\n", at)) != std::string::npos; at += 2)
@@ -171,7 +161,7 @@ int commit_line(const char *client_name, bool with_devices)
             updated += '\n';
         updated += line;
     } else {
-        size_t end = line_end(text, start);
+        size_t end = DescriptionLineEnd(text, start);
         std::string old_line = text.substr(start, end - start);
         std::string after = end < text.size() ? text.substr(end + 1) : "";
         updated = text.substr(0, start) + client_line(client, &old_line, with_devices) + after;

@@ -53,6 +53,8 @@ TEST_F(BootparamTest, CommitRewritesOnlyTheClientsLine)
         {"a longer client name is another client", "c10 display=o:d",
          "c10 display=o:d\nc1 " + devices() + "\n"},
         {"no database yet", std::nullopt, "c1 " + devices() + "\n"},
+        {"a physical line after a continuation is no line of its own", "a x \\\nc1 display=o:d\nb y\n",
+         "a x \\\nc1 display=o:d\nb y\nc1 " + devices() + "\n"},
     };
     for (const Case &c : cases) {
         if (c.before)
@@ -75,6 +77,11 @@ TEST_F(BootparamTest, RemoveTakesTheDeviceEntriesAndAnEmptiedLine)
         {"continued device entries go too", "c1 display=o:d\\\n pointer=o:p\nb y\n", "b y\n"},
         {"other entries stay", "a x\nc1 root=s:/r display=o:d\nb y\n", "a x\nc1 root=s:/r\nb y\n"},
         {"a client without a line changes nothing", "a x", "a x"},
+        // Taking such a line out would join the next line to the one before.
+        {"a physical line after a continuation belongs to the line before", "a x \\\nc1 display=o:d\nb y\n",
+         "a x \\\nc1 display=o:d\nb y\n"},
+        {"so does one after a comment continued", "# c0 retired \\\nc1 display=o:d\nb y\n",
+         "# c0 retired \\\nc1 display=o:d\nb y\n"},
     };
     for (const Case &c : cases) {
         root.write(kBootparams, c.before);

@@ -280,12 +280,21 @@ size_t FindClientLine(std::string_view text, std::string_view client, bool colon
                 separator_at(text, after))
                 return start;
         }
-        size_t newline = text.find('\n', start);
-        if (newline == std::string_view::npos)
+        // A physical line after a continuation belongs to the line before.
+        size_t end = DescriptionLineEnd(text, start);
+        if (end >= text.size())
             break;
-        start = newline + 1;
+        start = end + 1;
     }
     return std::string_view::npos;
+}
+
+size_t DescriptionLineEnd(std::string_view text, size_t start)
+{
+    size_t at = start;
+    while (at < text.size() && text[at] != '\n')
+        at += text[at] == '\\' && at + 1 < text.size() ? 2 : 1;
+    return at;
 }
 
 int NumAttrInNode(std::string_view node)

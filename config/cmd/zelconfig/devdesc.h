@@ -45,10 +45,14 @@ std::optional<std::string_view> _get_devname(std::string_view &cursor);
 } // namespace zel
 
 // Where the line of `client` starts in text: at the start or after a
-// newline, the whole name followed by a separator, a newline, the end or,
-// with `colon_ends_name` (the converted sysidcfg text, "xxx:display=..."),
-// a ':'. npos when there is none or the name is empty.
+// newline that ends a line (not a continuation), the whole name followed by
+// a separator, a newline, the end or, with `colon_ends_name` (the converted
+// sysidcfg text, "xxx:display=..."), a ':'. npos when there is none or the
+// name is empty.
 size_t FindClientLine(std::string_view text, std::string_view client, bool colon_ends_name = false);
+// Where the line that starts at `start` ends: at the first newline that no
+// backslash escapes, or at the end of the text.
+size_t DescriptionLineEnd(std::string_view text, size_t start);
 
 // Number of attribute items of a node: each position after a ';' from which
 // an '=' still follows counts.

@@ -52,6 +52,7 @@ TEST(FindKeywords, ClientAndDefaultLines)
         {"a longer name is another client", "c10 display=s:ten\n", "c1", {}},
         {"a shorter name is another client", "c1 display=s:one\nc10 display=s:ten\n", "c10", {"display=s:ten"}},
         {"no line at all", "other display=s:d\n", "c1", {}},
+        {"a physical line after a continuation is no client line", "a x \\\nc1 display=s:d;__a__=1\n", "c1", {}},
         {"the sysidcfg client", "xxx:display=srv:QVTXnvidia;__ddxHandler__=ddx.so; pointer=srv:p;", "xxx",
          {"display=srv:QVTXnvidia;__ddxHandler__=ddx.so;", "pointer=srv:p;"}},
         {"a description without ':' ends at its separator", "c1 display=nocolon pointer=s:p;__a__=1\n", "c1",
