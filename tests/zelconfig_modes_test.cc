@@ -113,6 +113,7 @@ TEST(ConfigureMode, MarkerStaysWhenTheSilentConfigurationFails)
 TEST(UnconfigureMode, MovesDefaultKeyboardFileAsideReplacingAnOlderSave)
 {
     Sandbox box;
+    box.make_dir("/etc/velora/server/etc");
     box.write_file("/etc/defaultkb", "current layout\n");
     box.write_file("/etc/defaultkb.save", "older layout\n");
     RunResult r = box.run(kZelconfig, {"-u"});
@@ -124,10 +125,33 @@ TEST(UnconfigureMode, MovesDefaultKeyboardFileAsideReplacingAnOlderSave)
 TEST(UnconfigureMode, WithoutDefaultKeyboardFileNothingMoves)
 {
     Sandbox box;
+    box.make_dir("/etc/velora/server/etc");
     box.write_file("/etc/defaultkb.save", "older layout\n");
     RunResult r = box.run(kZelconfig, {"-u"});
     EXPECT_EQ(r.exit.code, 0) << r.err;
     EXPECT_EQ(box.read_file("/etc/defaultkb.save"), "older layout\n");
+}
+
+// An unconfigure that could not write its file is no success for the
+// start-up scripts.
+TEST(UnconfigureMode, FileThatCannotBeWrittenEndsWithOne)
+{
+    struct Case {
+        const char *name;
+        std::vector<std::string> args;
+        const char *error;
+    } cases[] = {
+        {"configuration directory missing", {"-u"}, "zelconfig: the configuration was not written: "},
+        {"boot-parameters database in the way", {"-s", "c1", "-u"}, "zelconfig: cannot write "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Sandbox box;
+        box.make_dir("/etc/bootparams");
+        RunResult r = box.run(kZelconfig, c.args);
+        EXPECT_EQ(r.exit.code, 1) << r.err;
+        EXPECT_NE(r.err.find(c.error), std::string::npos) << r.err;
+    }
 }
 
 // Without a probe module the run ends at once (-1), and the dump follows
@@ -141,6 +165,17 @@ TEST(DumpMode, DumpFileThatDoesNotOpenEndsWithOne)
     EXPECT_EQ(r.exit.code, 1);
     EXPECT_NE(r.err.find("Error opening: "), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("fopen failed: Is a directory\n"), std::string::npos) << r.err;
+}
+
+TEST(DumpMode, DumpThatCannotBeWrittenEndsWithOne)
+{
+    Sandbox box;
+    box.remove("/usr/velora/platform/i386/config/modules/probe/devprober.so");
+    RunResult r = box.run(kZelconfig, {"-c", "-d", "/dev/full"});
+    EXPECT_EQ(r.exit.code, 1);
+    EXPECT_NE(r.err.find("zelconfig: cannot write the dump file /dev/full: No space left on device\n"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST(DumpMode, AppendsOneDescriptionPerRun)

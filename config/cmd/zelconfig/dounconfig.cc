@@ -38,12 +38,13 @@ int zel::_preserve_remove(const char *fixed_path)
 
 int do_unconfig(void)
 {
+    // A configuration that could not be emptied (the error was shown) ends
+    // the run with 1: the start-up scripts must not take it as done.
     if (!get_server_mode()) {
         SaveConfiguration(nullptr, 0);
-        CommitConfigFile();
+        int committed = CommitConfigFile();
         zel::_preserve_remove(kDefaultKeyboard);
-    } else {
-        bootparam_remove(get_client());
+        return committed != 0 ? 1 : 0;
     }
-    return 0;
+    return bootparam_remove(get_client()) != 0 ? 1 : 0;
 }

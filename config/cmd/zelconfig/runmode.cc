@@ -10,11 +10,13 @@
 #include "zel_root.h"
 #include "zeltest.h"
 
+#include <cerrno>
 #include <clocale>
 #include <csignal>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <libintl.h>
 #include <string>
@@ -113,7 +115,8 @@ Mode read_options(int argc, char **argv)
     return mode;
 }
 
-// Appends the chosen configuration to the dump file; false when it did not open.
+// Appends the chosen configuration to the dump file; false when it did not
+// open or could not be written (a full disk shows only at the flush).
 bool write_dump()
 {
     FILE *dump = std::fopen(run.dump_file.c_str(), "ab");
@@ -122,8 +125,16 @@ bool write_dump()
         return false;
     }
     BuildSysidcfg(dump);
-    std::fclose(dump);
-    return true;
+    bool failed = std::fflush(dump) != 0 || std::ferror(dump);
+    int error = errno;
+    if (std::fclose(dump) != 0 && !failed) {
+        failed = true;
+        error = errno;
+    }
+    if (failed)
+        std::fprintf(stderr, "zelconfig: cannot write the dump file %s: %s\n", run.dump_file.c_str(),
+                     std::strerror(error));
+    return !failed;
 }
 
 // Mode c: silent configuration from "/etc/sysidcfg" on an unconfigured

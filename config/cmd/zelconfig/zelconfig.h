@@ -42,7 +42,8 @@ void winch_signal(int sig);
 void install_winch_handler(void);
 
 // Unconfigure (-u): empties the device classes of VLconfig and moves
-// "/etc/defaultkb" aside, or removes a network client's entries. Returns 0.
+// "/etc/defaultkb" aside, or removes a network client's entries. 0, or 1
+// when the file could not be written (reported).
 int do_unconfig(void);
 
 namespace zel {
