@@ -268,7 +268,10 @@ void CopyDevRec(const DeviceListEntry *src, DeviceListEntry *dst)
 
 void CreateAttrsFromProbe(DeviceRecord *records, int n)
 {
-    for (int i = 0; i < n && i < NUM_CATEGORIES; ++i)
+    // Every category is reset, not only the first n: a probe that reports
+    // fewer than four devices would otherwise leave the others' records with
+    // category 0, and their placeholders would be mapped as display adapters.
+    for (int i = 0; i < NUM_CATEGORIES; ++i)
         AttrDevRec[i] = {i, nullptr, nullptr, nullptr, 0};
     for (int i = 0; i < n; ++i)
         if (records[i].category >= 0 && records[i].category < NUM_CATEGORIES)

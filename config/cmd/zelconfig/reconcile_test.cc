@@ -275,3 +275,32 @@ TEST(Reconcile, StoredBoardStaysForTheNextMapping)
 }
 
 } // namespace
+
+namespace {
+
+// A first configuration whose probe reports fewer than four devices: each
+// category the probe left out still stands for itself (not for the display
+// adapter), as the placeholders the user is then asked to fill.
+TEST(Reconcile, ShortProbeLeavesTheOtherCategoriesTheirOwn)
+{
+    KeptUntilExit kept;
+    ConfigRoot root;
+    root.stored("");
+    root.probe({kDisplay, kPointer});
+    no_arg_mode = 1;
+    int result = 0;
+    ASSERT_FALSE(ReconcileConfiguration(&result));
+    for (int c = 0; c < NUM_CATEGORIES; ++c) {
+        SCOPED_TRACE(catnames[c]);
+        EXPECT_EQ(AttrDevRec[c].category, c);
+        EXPECT_EQ(DevRec[c].category, c);
+        EXPECT_EQ(VLDevRec[c].category, c);
+    }
+    EXPECT_STREQ(DevRec[CAT_DISPLAY].model, "GeForce2 MX (32MB)");
+    EXPECT_STREQ(DevRec[CAT_KEYBOARD].model, "Unknown");
+    EXPECT_STREQ(DevRec[CAT_MONITOR].model, "Unknown");
+    ASSERT_GE(AttrDevRec[CAT_MONITOR].count, 3);
+    EXPECT_STREQ(AttrDevRec[CAT_MONITOR].attrs[2].name, "monitor");
+}
+
+} // namespace
