@@ -99,17 +99,19 @@ bool is_device_entry(const std::string &token)
     return false;
 }
 
-// A client name that stands in the database as one token of its line.
+// A client name that stands in the database as one token of its line (a
+// double quote would take the rest of the line into the name's token, and
+// the old descriptions would stay in front of the new ones).
 bool usable_client_name(const std::string &client)
 {
-    return !client.empty() && client.find_first_of(" \t\r\n\\") == std::string::npos;
+    return !client.empty() && client.find_first_of(" \t\r\n\\\"") == std::string::npos;
 }
 
 void refuse_client_name(const std::string &client)
 {
     std::string message = "zelconfig: \"" + client +
-                          "\" cannot be a client name in /etc/bootparams: it is empty or holds white space or a "
-                          "backslash.";
+                          "\" cannot be a client name in /etc/bootparams: it is empty or holds white space, a "
+                          "backslash or a double quote.";
     ui_error(message.c_str(), 1);
 }
 

@@ -94,7 +94,7 @@ TEST_F(BootparamTest, ClientNamesThatCannotStandInTheDatabaseAreRefused)
 {
     const std::string before = "a x\nc1 display=o:d\n";
     root.write(kBootparams, before);
-    for (const char *client : {"", "c1 root=evil", "c1\n* display=evil:x", "c\\1"}) {
+    for (const char *client : {"", "c1 root=evil", "c1\n* display=evil:x", "c\\1", "c\"1"}) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(CommitBootparam(client), -1) << client;
         EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be a client name in /etc/bootparams"),
