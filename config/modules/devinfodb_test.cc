@@ -269,6 +269,10 @@ TEST_F(ReaderTest, HomeFollowsTheRootAtOneAddress)
 {
     const char *home = cat.win_home_path();
     EXPECT_EQ(std::string(home), root.path() + "/usr/velora");
+    // A sandbox home is longer than a string keeps in place; a later call
+    // must still reuse the first one's buffer, not free it.
+    EXPECT_EQ(cat.win_home_path(), home);
+    EXPECT_EQ(std::string(home), root.path() + "/usr/velora");
     setenv("ZELCONFIG_ROOT", "", 1);
     EXPECT_EQ(cat.win_home_path(), home);
     EXPECT_STREQ(home, "/usr/velora");

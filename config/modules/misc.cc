@@ -31,13 +31,15 @@ bool opens(const std::string &path) { return open_stream(path) != nullptr; }
 DEVCATALOG_API const char *win_home_path(void)
 {
     // One buffer for the life of the module, refreshed from the root on each
-    // call; reserved so that its address stays put.
+    // call; reserved so that its address stays put. The text is copied in:
+    // assigning the new string would move its buffer in and free this one.
     static std::string home = [] {
         std::string buffer;
         buffer.reserve(4096);
         return buffer;
     }();
-    home = zel::root_path("/usr/velora");
+    std::string path = zel::root_path("/usr/velora");
+    home.assign(path.data(), path.size());
     return home.c_str();
 }
 
