@@ -142,7 +142,7 @@ TEST(UnconfigureMode, FileThatCannotBeWrittenEndsWithOne)
         const char *error;
     } cases[] = {
         {"configuration directory missing", {"-u"}, "zelconfig: the configuration was not written: "},
-        {"boot-parameters database in the way", {"-s", "c1", "-u"}, "zelconfig: cannot write "},
+        {"boot-parameters database in the way", {"-s", "c1", "-u"}, "zelconfig: cannot read "},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

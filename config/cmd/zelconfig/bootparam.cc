@@ -151,8 +151,18 @@ int commit_line(const char *client_name, bool with_devices)
         return -1;
     }
     std::string text;
-    if (read_generic(kBootparams, text) != 0)
+    if (read_generic(kBootparams, text) != 0) {
+        // Only a database that is not there starts empty: one that cannot be
+        // read would be replaced by the client's line alone.
+        std::string path = zel::root_path(kBootparams);
+        struct stat st;
+        if (stat(path.c_str(), &st) == 0 || errno != ENOENT) {
+            ui_error(("zelconfig: cannot read " + path + ": not a readable regular file; it was left as it is.").c_str(),
+                     1);
+            return -1;
+        }
         text.clear();
+    }
 
     size_t start = FindClientLine(text, client);
     std::string updated;

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -105,12 +106,42 @@ TEST_F(BootparamTest, ClientNamesThatCannotStandInTheDatabaseAreRefused)
 
 TEST_F(BootparamTest, DatabaseThatCannotBeReplacedIsReportedAndKept)
 {
+    // Readable, but its directory takes no new file.
     root.remove(kBootparams);
-    mkdir(root.path(kBootparams).c_str(), 0755);
+    ASSERT_EQ(symlink("/proc/version", root.path(kBootparams).c_str()), 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(CommitBootparam("c1"), -1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("zelconfig: cannot write " + root.path(kBootparams)),
               std::string::npos);
+}
+
+// A database that is there but cannot be read is not replaced by the
+// client's line alone.
+TEST_F(BootparamTest, DatabaseThatCannotBeReadIsLeftAlone)
+{
+    struct Case {
+        const char *name;
+        int (*make)(const char *path);
+        mode_t type;
+    } cases[] = {
+        {"a FIFO", [](const char *path) { return mkfifo(path, 0600); }, S_IFIFO},
+        {"a directory", [](const char *path) { return mkdir(path, 0755); }, S_IFDIR},
+    };
+    for (const Case &c : cases) {
+        root.remove(kBootparams);
+        ASSERT_EQ(c.make(root.path(kBootparams).c_str()), 0) << c.name;
+        for (int (*commit)(const char *) : {CommitBootparam, bootparam_remove}) {
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(commit("c1"), -1) << c.name;
+            EXPECT_NE(testing::internal::GetCapturedStderr().find("zelconfig: cannot read " + root.path(kBootparams)),
+                      std::string::npos)
+                << c.name;
+            struct stat st;
+            ASSERT_EQ(lstat(root.path(kBootparams).c_str(), &st), 0) << c.name;
+            EXPECT_EQ(st.st_mode & S_IFMT, c.type) << c.name;
+        }
+    }
+    root.remove(kBootparams);
 }
 
 TEST_F(BootparamTest, ReadingAppliesTheClientAndTheDefaultLine)
