@@ -59,7 +59,8 @@ bool starts_with(std::string_view text, std::string_view prefix)
 
 // The physical line from `start` on, as one logical line: leading newlines
 // skipped, each continuation replaced by `joiner`, up to the first other
-// newline.
+// newline. A backslash escaped by one before it continues nothing, so the
+// line ends where DescriptionLineEnd (the writer's) says.
 std::string logical_line(std::string_view text, size_t start, std::string_view joiner)
 {
     while (start < text.size() && text[start] == '\n')
@@ -68,6 +69,9 @@ std::string logical_line(std::string_view text, size_t start, std::string_view j
     for (size_t i = start; i < text.size(); ++i) {
         if (separator_at(text, i) == 2) {
             line += joiner;
+            ++i;
+        } else if (text[i] == '\\' && i + 1 < text.size()) {
+            line += text.substr(i, 2);
             ++i;
         } else if (text[i] == '\n') {
             break;

@@ -53,6 +53,8 @@ TEST(FindKeywords, ClientAndDefaultLines)
         {"a shorter name is another client", "c1 display=s:one\nc10 display=s:ten\n", "c10", {"display=s:ten"}},
         {"no line at all", "other display=s:d\n", "c1", {}},
         {"a physical line after a continuation is no client line", "a x \\\nc1 display=s:d;__a__=1\n", "c1", {}},
+        {"an escaped backslash at the end continues nothing", "c1 root=s:/r\\\\\nc2 display=s:two;__a__=1\n", "c1",
+         {}},
         {"the sysidcfg client", "xxx:display=srv:QVTXnvidia;__ddxHandler__=ddx.so; pointer=srv:p;", "xxx",
          {"display=srv:QVTXnvidia;__ddxHandler__=ddx.so;", "pointer=srv:p;"}},
         {"a description without ':' ends at its separator", "c1 display=nocolon pointer=s:p;__a__=1\n", "c1",
