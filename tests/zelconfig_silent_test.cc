@@ -118,6 +118,21 @@ TEST_F(Silent, SysidcfgThatIsIncompleteOrCannotBeWrittenLeavesTheMarker)
     }
 }
 
+// The keyboard commands run while "/etc/sysidcfg" is being applied; they are
+// started as root and must not inherit the open file.
+TEST_F(Silent, SysidcfgIsNotHandedToTheKeyboardCommands)
+{
+    const char *const kLoadkeys = "/usr/bin/loadkeys";
+    box.write_file(kLoadkeys, "#!/bin/sh\nfor fd in /proc/$$/fd/*; do readlink \"$fd\"; done > \"$0.fds\"\n", 0755);
+    box.write_file(kUnconfigured, "");
+    box.write_file("/etc/sysidcfg", kKeyboard + kDisplay + kMonitor + kPointer);
+    RunResult r = box.run(kZelconfig, {"-c"});
+    EXPECT_EQ(r.exit.code, 0) << r.err;
+    std::string open_files = box.read_file(std::string(kLoadkeys) + ".fds");
+    EXPECT_TRUE(has(open_files, "/usr/bin/loadkeys.fds")) << open_files;
+    EXPECT_FALSE(has(open_files, "/etc/sysidcfg")) << open_files;
+}
+
 // The run goes on to the cycle (nothing is stored); every lookup answers, so
 // nothing is shown and the configuration is written at once.
 TEST_F(Silent, SilentFillAsksForEachCategoryByArgumentVector)

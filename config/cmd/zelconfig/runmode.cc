@@ -144,7 +144,7 @@ int configure(bool *finished)
 {
     bool unconfigured = path_exists(kUnconfiguredMarker);
     if ((!get_server_mode() && not_regular()) || unconfigured) {
-        if (FILE *sysidcfg = std::fopen(zel::root_path(kSysidcfg).c_str(), "r")) {
+        if (FILE *sysidcfg = std::fopen(zel::root_path(kSysidcfg).c_str(), "re")) {
             wasTestedOK = 3;
             int built = BuildZELconfig(sysidcfg);
             if (built == 0 && unconfigured)
