@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/time.h>
@@ -234,6 +235,17 @@ bool answers_setup(int fd, int ms)
     return ready > 0;
 }
 
+// In a child just forked by `tool`: SIGTERM when the tool process ends, so
+// that a tool ended in the middle (a hang-up, a start-up script's time limit)
+// leaves no X server holding the display behind it. A tool already gone
+// before the request took hold ends the child at once.
+void end_with_tool(pid_t tool)
+{
+    prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (getppid() != tool)
+        _exit(255);
+}
+
 const char *const kServerArgv[] = {"zetest_Xqor", "-nobanner", nullptr};
 const char *const kClientArgv[] = {"zetest_Xcheck", nullptr};
 
@@ -375,8 +387,10 @@ TrialOutcome run_trial(const TrialTimings &timings)
     std::string server_program = zel::root_path(kServerProgram);
     std::string client_program = zel::root_path(kClientProgram);
     Trial trial;
+    pid_t tool = getpid();
     trial.server = fork();
     if (trial.server == 0) {
+        end_with_tool(tool);
         remove_stale_socket(socket_path.c_str());
         exec_program(server_program, kServerArgv);
     }
@@ -395,6 +409,7 @@ TrialOutcome run_trial(const TrialTimings &timings)
     setenv("DISPLAY", display_name.c_str(), 1);
     trial.client = fork();
     if (trial.client == 0) {
+        end_with_tool(tool);
         while (!accepts_connections(socket_path))
             sleep_ms(timings.server_poll_ms);
         exec_program(client_program, kClientArgv);

@@ -91,8 +91,10 @@ public:
     ToolProcess(const std::string &root, const std::string &display,
                 const std::function<void(ToolReport &)> &operation)
     {
+        // Close-on-exec: the programs the operation starts must not hold
+        // the report open after the tool process ended.
         int pipe_fds[2];
-        if (pipe(pipe_fds) != 0) {
+        if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
             ADD_FAILURE() << "pipe: " << std::strerror(errno);
             return;
         }

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/syscall.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 
@@ -243,6 +246,42 @@ TEST_F(Trial, ChildrenIgnoringSigtermAreKilledAfterTheGracePeriod)
         EXPECT_GE(r.elapsed_ms, timings.grace_ms);
         EXPECT_FALSE(r.children_left);
     }
+}
+
+// Whether the process `pid`, a child of the test, ends within 20 seconds; it
+// is collected either way (killed first when it does not end).
+bool ends_soon(pid_t pid)
+{
+    int fd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+    if (fd < 0)
+        return false;
+    pollfd ended{fd, POLLIN, 0};
+    bool ended_soon = poll(&ended, 1, 20000) == 1;
+    close(fd);
+    if (!ended_soon)
+        kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return ended_soon;
+}
+
+// A tool that is itself ended in the middle of a trial (a hang-up, a time
+// limit of the start-up scripts) must not leave its X server holding the
+// display, nor the test client on it.
+TEST_F(Trial, ToolEndedMidTrialTakesItsChildrenAlong)
+{
+    // Orphans come to the test instead of init, so that it can wait for them.
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+    server(kXvfbServer);
+    client("echo $$ > \"$ZELCONFIG_ROOT/client.pid\"\nkill -KILL $PPID\nexec sleep 60");
+    ToolReport r = trial();
+    EXPECT_TRUE(r.exited);
+    for (const char *name : {"/server.pid", "/client.pid"}) {
+        SCOPED_TRACE(name);
+        pid_t pid = std::atoi(root.read_file(name).c_str());
+        ASSERT_GT(pid, 0);
+        EXPECT_TRUE(ends_soon(pid)) << "left running after the tool ended";
+    }
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
 TEST_F(Trial, BadDisplaySettingStartsNothing)
