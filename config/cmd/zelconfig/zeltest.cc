@@ -237,8 +237,9 @@ bool answers_setup(int fd, int ms)
 
 // In a child just forked by `tool`: SIGTERM when the tool process ends, so
 // that a tool ended in the middle (a hang-up, a start-up script's time limit)
-// leaves no X server holding the display behind it. A tool already gone
-// before the request took hold ends the child at once.
+// leaves no X server holding the display, nor a password reader on the
+// console, behind it. A tool already gone before the request took hold ends
+// the child at once.
 void end_with_tool(pid_t tool)
 {
     prctl(PR_SET_PDEATHSIG, SIGTERM);
@@ -621,9 +622,12 @@ enum class Attempt { matched, retry, give_up };
 Attempt password_attempt(const char *prompt, const std::string &stored,
                          const zelcheck::PasswdTimings &timings)
 {
+    pid_t tool = getpid();
     pid_t child = fork();
-    if (child == 0)
+    if (child == 0) {
+        end_with_tool(tool); // SIGTERM: catchParent, as at the time limit
         run_reader(prompt, stored);
+    }
     if (child < 0)
         return Attempt::give_up;
     install_my_alarm();

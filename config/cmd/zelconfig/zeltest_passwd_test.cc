@@ -68,12 +68,32 @@ struct Report {
 // ask_for_passwd in a tool process on the slave side of a pseudo-terminal.
 class Prompt {
 public:
-    Prompt(const TempRoot &root, PasswdTimings timings)
+    // `session_leader`: the tool process leads the terminal's session, as
+    // zelconfig on the console does; else the terminal is only its standard
+    // input and output (another process owns it), so that the tool can end
+    // without hanging the terminal up.
+    Prompt(const TempRoot &root, PasswdTimings timings, bool session_leader = true)
     {
         int report_fds[2], limit_fds[2];
-        if (pipe(report_fds) != 0 || pipe(limit_fds) != 0)
+        if (pipe2(report_fds, O_CLOEXEC) != 0 || pipe2(limit_fds, O_CLOEXEC) != 0)
             ADD_FAILURE() << "pipe";
-        pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        if (session_leader) {
+            pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+        } else {
+            int slave = -1;
+            if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0)
+                ADD_FAILURE() << "openpty";
+            pid_ = fork();
+            if (pid_ == 0) {
+                setsid(); // no controlling terminal at all
+                for (int fd = 0; fd < 3; ++fd)
+                    dup2(slave, fd);
+                close(slave);
+                close(master_);
+            } else {
+                close(slave);
+            }
+        }
         if (pid_ == 0) {
             close(report_fds[0]);
             close(limit_fds[0]);
@@ -129,6 +149,30 @@ public:
         pollfd p{limit_fd_, POLLIN, 0};
         char byte;
         return poll(&p, 1, 20000) == 1 && read(limit_fd_, &byte, 1) == 1;
+    }
+    // Ends the tool process as an outside time limit would.
+    void kill_tool()
+    {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        finished_ = true;
+    }
+    // Whether every process that had the terminal open ended (the master
+    // side hangs up) within 20 seconds.
+    bool terminal_left_alone()
+    {
+        auto end = std::chrono::steady_clock::now() + 20s;
+        while (read_some(end)) {
+        }
+        pollfd p{master_, POLLIN, 0};
+        return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
+    }
+    // The terminal's settings now (the master side reports the slave's).
+    termios settings() const
+    {
+        termios now{};
+        tcgetattr(master_, &now);
+        return now;
     }
     void type(const std::string &keys)
     {
@@ -346,6 +390,23 @@ TEST(AskForPasswd, TypingBegunBeforeTheLimitIsStillCompared)
     Report report = prompt->finish();
     EXPECT_EQ(report.result, 0);
     EXPECT_TRUE(report.terminal_restored);
+}
+
+// zelconfig ended from outside while it asks (a time limit of the start-up
+// scripts): its reader must not stay behind on the console without echo,
+// waiting for a line.
+TEST(AskForPasswd, ToolEndedWhileAskingTakesTheReaderAlong)
+{
+    TempRoot root;
+    make_accounts(root, hash_of("s3cret!", "$y$"));
+    Prompt prompt(root, short_timings(), false);
+    termios before = prompt.settings();
+    ASSERT_TRUE(prompt.wait_for_prompt());
+    prompt.kill_tool();
+    EXPECT_TRUE(prompt.terminal_left_alone()) << "the reader outlived zelconfig";
+    termios after = prompt.settings();
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(prompt.output(), kPrompt + "\n");
 }
 
 // The one test of the real limit: 30 seconds without a key.
