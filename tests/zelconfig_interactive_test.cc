@@ -360,6 +360,25 @@ TEST_F(ReplacedCard, FailedTrialReturnsToTheConfirmationScreen)
     bypass_the_test(*screen);
 }
 
+// Ctrl-C while the trial server shows its image (the screen is blank, the
+// user breaks off): the program ends, but only after the stored file is back
+// in place of the trial configuration, with the terminal handed back.
+TEST_F(ReplacedCard, InterruptedTrialPutsThePreviousFileBack)
+{
+    auto screen = to_confirmation();
+    on(*screen, kConfirm, {kF2});
+    ASSERT_EQ(screen->row_text(0), std::string("  ") + kTest);
+    screen->send(kF2);
+    ASSERT_TRUE(wait_for_window(display.number(), "Yes, the display works")) << "Xcheck never showed its buttons";
+    EXPECT_NE(box.read_file(kVLconfig), kStoredGeForce) << "the trial runs on the chosen configuration";
+    screen->send("\x03");
+    ExitStatus end = screen->wait_exit();
+    EXPECT_FALSE(end.timed_out);
+    EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce);
+    EXPECT_TRUE(screen->line_mode());
+    EXPECT_TRUE(box.commands().empty()) << "no keyboard commands after an interrupted run";
+}
+
 // Help opens from every kind of screen on the screen's own subject.
 TEST_F(ReplacedCard, HelpShowsTheScreensSubject)
 {

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -94,6 +95,40 @@ void restore_after_trial(const std::optional<std::string> &previous)
     }
 }
 
+// While the chosen configuration stands in the file for a trial, the signals
+// of the terminal (Ctrl-C, Ctrl-\, a hang-up) only take note: they reach the
+// server and the test client as well, whose end ends the trial. Once the
+// previous file is back, the signal does what it would have done (the
+// screens' own handler ends the program with the terminal restored); ending
+// at once would leave the untested configuration in place of the stored one.
+class TrialSignalsHeld {
+public:
+    TrialSignalsHeld()
+    {
+        caught = 0;
+        struct sigaction note {};
+        note.sa_handler = [](int sig) { caught = sig; };
+        sigemptyset(&note.sa_mask);
+        note.sa_flags = SA_RESTART;
+        for (size_t i = 0; i < std::size(kHeld); ++i)
+            sigaction(kHeld[i], &note, &previous_[i]);
+    }
+    ~TrialSignalsHeld()
+    {
+        for (size_t i = 0; i < std::size(kHeld); ++i)
+            sigaction(kHeld[i], &previous_[i], nullptr);
+        if (caught)
+            raise(caught);
+    }
+    TrialSignalsHeld(const TrialSignalsHeld &) = delete;
+    TrialSignalsHeld &operator=(const TrialSignalsHeld &) = delete;
+
+private:
+    static constexpr int kHeld[] = {SIGINT, SIGQUIT, SIGHUP};
+    static inline volatile sig_atomic_t caught = 0;
+    struct sigaction previous_[std::size(kHeld)];
+};
+
 // One trial run of the chosen configuration; chk_server's result, or 0 when
 // the previous file could not be kept (it would be lost) or the chosen
 // configuration was not written (the server would test another one).
@@ -110,6 +145,7 @@ int trial_run()
         }
         write_trial_copy(*previous);
     }
+    TrialSignalsHeld held;
     if (UpdateConf() != 0)
         return 0; // reported by the write; the previous file is still in place
     if (checkforfbdevice() > 0 && !not_regular())
