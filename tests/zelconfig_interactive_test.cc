@@ -360,22 +360,35 @@ TEST_F(ReplacedCard, FailedTrialReturnsToTheConfirmationScreen)
     bypass_the_test(*screen);
 }
 
-// Ctrl-C while the trial server shows its image (the screen is blank, the
-// user breaks off): the program ends, but only after the stored file is back
-// in place of the trial configuration, with the terminal handed back.
-TEST_F(ReplacedCard, InterruptedTrialPutsThePreviousFileBack)
+// The run ends while the trial server shows its image: Ctrl-C (the screen
+// is blank, the user breaks off), or a terminal made smaller (the error
+// screen, then the end). It ends only with the stored file back in place of
+// the trial configuration, and the terminal handed back.
+TEST_F(ReplacedCard, RunEndedDuringTheTrialPutsThePreviousFileBack)
 {
-    auto screen = to_confirmation();
-    on(*screen, kConfirm, {kF2});
-    ASSERT_EQ(screen->row_text(0), std::string("  ") + kTest);
-    screen->send(kF2);
-    ASSERT_TRUE(wait_for_window(display.number(), "Yes, the display works")) << "Xcheck never showed its buttons";
-    EXPECT_NE(box.read_file(kVLconfig), kStoredGeForce) << "the trial runs on the chosen configuration";
-    screen->send("\x03");
-    ExitStatus end = screen->wait_exit();
-    EXPECT_FALSE(end.timed_out);
-    EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce);
-    EXPECT_TRUE(screen->line_mode());
+    for (const char *how : {"Ctrl-C", "smaller terminal"}) {
+        SCOPED_TRACE(how);
+        box.write_file(kVLconfig, kStoredGeForce);
+        auto screen = to_confirmation();
+        on(*screen, kConfirm, {kF2});
+        ASSERT_EQ(screen->row_text(0), std::string("  ") + kTest);
+        screen->send(kF2);
+        ASSERT_TRUE(wait_for_window(display.number(), "Yes, the display works")) << "Xcheck never showed its buttons";
+        EXPECT_NE(box.read_file(kVLconfig), kStoredGeForce) << "the trial runs on the chosen configuration";
+        if (std::string(how) == "Ctrl-C") {
+            screen->send("\x03");
+        } else {
+            screen->resize(23, 80);
+            ASSERT_TRUE(screen->wait_for_input());
+            EXPECT_EQ(screen->row_text(0), "  Error Notification") << screen->text();
+            screen->send(kF2);
+        }
+        ExitStatus end = screen->wait_exit();
+        EXPECT_TRUE(end.exited);
+        EXPECT_EQ(end.code, 1);
+        EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce);
+        EXPECT_TRUE(screen->line_mode());
+    }
     EXPECT_TRUE(box.commands().empty()) << "no keyboard commands after an interrupted run";
 }
 

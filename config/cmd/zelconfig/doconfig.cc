@@ -15,6 +15,8 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <iterator>
@@ -80,19 +82,53 @@ void write_trial_copy(const std::string &content)
 }
 
 // The previous file back in place after the trial, or the trial file removed
-// when there was none.
-void restore_after_trial(const std::optional<std::string> &previous)
+// when there was none; an empty text, or what went wrong.
+std::string put_back(const std::optional<std::string> &previous)
 {
     std::string file = zel::root_path(VLconfigFileName);
     char error[512] = "";
     if (previous) {
         if (zel_replace_file(file.c_str(), previous->data(), previous->size(), nullptr, error, sizeof error) != 0)
-            ui_error((std::string("zelconfig: cannot put the previous configuration back: ") + error).c_str(), 0);
+            return std::string("zelconfig: cannot put the previous configuration back: ") + error;
     } else if (unlink(file.c_str()) != 0 && errno != ENOENT) {
-        ui_error((std::string("zelconfig: cannot remove the trial configuration ") + file + ": " +
-                  std::strerror(errno)).c_str(),
-                 0);
+        return std::string("zelconfig: cannot remove the trial configuration ") + file + ": " + std::strerror(errno);
     }
+    return {};
+}
+
+// The previous file while the trial configuration stands in its place. A
+// run that ends with exit before the trial does (a terminal made smaller, a
+// fatal error, the screens' end on Ctrl-C) puts it back on the way out.
+struct PendingRestore {
+    bool armed = false;
+    std::optional<std::string> previous;
+} pending;
+
+void restore_at_exit()
+{
+    if (!pending.armed)
+        return;
+    pending.armed = false;
+    std::string error = put_back(pending.previous);
+    if (!error.empty())
+        std::fprintf(stderr, "%s\n", error.c_str());
+}
+
+void arm_restore(const std::optional<std::string> &previous)
+{
+    static bool registered = false;
+    if (!registered)
+        registered = std::atexit(restore_at_exit) == 0;
+    pending.previous = previous;
+    pending.armed = true;
+}
+
+void restore_after_trial()
+{
+    pending.armed = false;
+    std::string error = put_back(pending.previous);
+    if (!error.empty())
+        ui_error(error.c_str(), 0);
 }
 
 // While the chosen configuration stands in the file for a trial, the signals
@@ -146,13 +182,16 @@ int trial_run()
         write_trial_copy(*previous);
     }
     TrialSignalsHeld held;
-    if (UpdateConf() != 0)
+    arm_restore(previous);
+    if (UpdateConf() != 0) {
+        pending.armed = false;
         return 0; // reported by the write; the previous file is still in place
+    }
     if (checkforfbdevice() > 0 && !not_regular())
         if (auto finish = module_entry<CDModuleFinishFn>(ConfigModule, CM_FINISH))
             finish();
     int result = chk_server(0, 0);
-    restore_after_trial(previous);
+    restore_after_trial();
     return result;
 }
 
