@@ -347,15 +347,19 @@ TEST_F(ReplacedCard, EscapeDigitStandsInForAFunctionKey)
 }
 
 // A trial whose server dies at once counts as failed: the confirmation
-// screen comes back, and bypassing the test then writes without a test mark.
+// screen comes back, repainted whole over what the server printed on the
+// terminal, and bypassing the test then writes without a test mark.
 TEST_F(ReplacedCard, FailedTrialReturnsToTheConfirmationScreen)
 {
     box.install_command("/usr/velora/bin/Xqor");
     box.set_command_status("/usr/velora/bin/Xqor", 1);
+    box.set_command_output("/usr/velora/bin/Xqor", "\n\n\n\n\n\n\n\n\n\n\n\n\nXqor: no screens found\n");
     auto screen = to_confirmation();
+    std::string confirmation = screen->text();
     on(*screen, kConfirm, {kF2});
     on(*screen, kTest, {kF2});
     EXPECT_EQ(screen->row_text(0), std::string("  ") + kConfirm);
+    EXPECT_EQ(screen->text(), confirmation);
     EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce) << "the previous file is back after the trial";
     bypass_the_test(*screen);
 }

@@ -13,6 +13,8 @@
 #include "zeltest.h"
 #include "zel_file_replace.h"
 
+#include <curses.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -191,6 +193,10 @@ int trial_run()
         if (auto finish = module_entry<CDModuleFinishFn>(ConfigModule, CM_FINISH))
             finish();
     int result = chk_server(0, 0);
+    // The server and the test client write on the terminal, and the console
+    // comes back from graphics: the next screen is repainted whole.
+    if (curses_active())
+        clearok(curscr, TRUE);
     restore_after_trial();
     return result;
 }
