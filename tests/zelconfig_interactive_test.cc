@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -365,12 +366,13 @@ TEST_F(ReplacedCard, FailedTrialReturnsToTheConfirmationScreen)
 }
 
 // The run ends while the trial server shows its image: Ctrl-C (the screen
-// is blank, the user breaks off), or a terminal made smaller (the error
-// screen, then the end). It ends only with the stored file back in place of
-// the trial configuration, and the terminal handed back.
+// is blank, the user breaks off), a terminal made smaller (the error screen,
+// then the end), or a termination of the program alone (it waits for the
+// answer). It ends only with the stored file back in place of the trial
+// configuration, and the terminal handed back.
 TEST_F(ReplacedCard, RunEndedDuringTheTrialPutsThePreviousFileBack)
 {
-    for (const char *how : {"Ctrl-C", "smaller terminal"}) {
+    for (const char *how : {"Ctrl-C", "smaller terminal", "SIGTERM"}) {
         SCOPED_TRACE(how);
         box.write_file(kVLconfig, kStoredGeForce);
         auto screen = to_confirmation();
@@ -381,6 +383,11 @@ TEST_F(ReplacedCard, RunEndedDuringTheTrialPutsThePreviousFileBack)
         EXPECT_NE(box.read_file(kVLconfig), kStoredGeForce) << "the trial runs on the chosen configuration";
         if (std::string(how) == "Ctrl-C") {
             screen->send("\x03");
+        } else if (std::string(how) == "SIGTERM") {
+            kill(screen->pid(), SIGTERM);
+            auto no = wait_for_window(display.number(), "^No$");
+            ASSERT_TRUE(no);
+            x_tool(display.number(), {"xdotool", "mousemove", "--window", *no, "5", "5", "click", "1"});
         } else {
             screen->resize(23, 80);
             ASSERT_TRUE(screen->wait_for_input());

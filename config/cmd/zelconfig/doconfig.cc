@@ -100,7 +100,7 @@ std::string put_back(const std::optional<std::string> &previous)
 
 // The previous file while the trial configuration stands in its place. A
 // run that ends with exit before the trial does (a terminal made smaller, a
-// fatal error, the screens' end on Ctrl-C) puts it back on the way out.
+// fatal error) puts it back on the way out.
 struct PendingRestore {
     bool armed = false;
     std::optional<std::string> previous;
@@ -134,11 +134,14 @@ void restore_after_trial()
 }
 
 // While the chosen configuration stands in the file for a trial, the signals
-// of the terminal (Ctrl-C, Ctrl-\, a hang-up) only take note: they reach the
-// server and the test client as well, whose end ends the trial. Once the
-// previous file is back, the signal does what it would have done (the
-// screens' own handler ends the program with the terminal restored); ending
-// at once would leave the untested configuration in place of the stored one.
+// of the terminal (Ctrl-C, Ctrl-\, a hang-up) and a termination only take
+// note: the terminal's reach the server and the test client as well, whose
+// end ends the trial; a termination of the program alone waits for the
+// trial's end (the user's answer or its time limit). Once the previous file
+// is back, the signal does what it would have done (the screens' own handler
+// ends the program with the terminal restored, without exit handlers);
+// ending at once would leave the untested configuration in place of the
+// stored one.
 class TrialSignalsHeld {
 public:
     TrialSignalsHeld()
@@ -162,7 +165,7 @@ public:
     TrialSignalsHeld &operator=(const TrialSignalsHeld &) = delete;
 
 private:
-    static constexpr int kHeld[] = {SIGINT, SIGQUIT, SIGHUP};
+    static constexpr int kHeld[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
     static inline volatile sig_atomic_t caught = 0;
     struct sigaction previous_[std::size(kHeld)];
 };
