@@ -349,7 +349,9 @@ TEST_F(ReplacedCard, EscapeDigitStandsInForAFunctionKey)
 
 // A trial whose server dies at once counts as failed: the confirmation
 // screen comes back, repainted whole over what the server printed on the
-// terminal, and bypassing the test then writes without a test mark.
+// terminal, and bypassing the test then writes without a test mark. A key
+// typed while the trial ran (F3 here) was the trial's: it does not quit the
+// confirmation screen.
 TEST_F(ReplacedCard, FailedTrialReturnsToTheConfirmationScreen)
 {
     box.install_command("/usr/velora/bin/Xqor");
@@ -358,7 +360,8 @@ TEST_F(ReplacedCard, FailedTrialReturnsToTheConfirmationScreen)
     auto screen = to_confirmation();
     std::string confirmation = screen->text();
     on(*screen, kConfirm, {kF2});
-    on(*screen, kTest, {kF2});
+    const std::string test_then_f3 = std::string(kF2) + kF3;
+    on(*screen, kTest, {test_then_f3.c_str()});
     EXPECT_EQ(screen->row_text(0), std::string("  ") + kConfirm);
     EXPECT_EQ(screen->text(), confirmation);
     EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce) << "the previous file is back after the trial";

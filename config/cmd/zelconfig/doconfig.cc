@@ -197,9 +197,14 @@ int trial_run()
             finish();
     int result = chk_server(0, 0);
     // The server and the test client write on the terminal, and the console
-    // comes back from graphics: the next screen is repainted whole.
-    if (curses_active())
+    // comes back from graphics: the next screen is repainted whole. Keys
+    // typed during the trial were meant for it (a blank screen asks for
+    // any key); they must not steer the next screen (F3 there quits
+    // without saving).
+    if (curses_active()) {
         clearok(curscr, TRUE);
+        flushinp();
+    }
     restore_after_trial();
     return result;
 }
