@@ -249,21 +249,26 @@ bool PtyScreen::blocked_on_input() const
     return reader;
 }
 
+// A read completed since the keys were sent, so they had reached the
+// terminal's input queue; checked before that queue, so that a key still on
+// its way to the queue is not taken for one already read.
 bool PtyScreen::input_consumed()
 {
     if (!keys_pending_)
         return true;
+    bool read_since_send = false;
+    for (pid_t pid : session_processes(pid_)) {
+        auto before = reads_at_send_.find(pid);
+        read_since_send = read_since_send ||
+                          read_calls(pid) > (before == reads_at_send_.end() ? 0 : before->second);
+    }
+    if (!read_since_send)
+        return false;
     int unread = 0;
     if (ioctl(slave_, FIONREAD, &unread) == 0 && unread > 0)
         return false;
-    for (pid_t pid : session_processes(pid_)) {
-        auto before = reads_at_send_.find(pid);
-        if (read_calls(pid) > (before == reads_at_send_.end() ? 0 : before->second)) {
-            keys_pending_ = false;
-            return true;
-        }
-    }
-    return false;
+    keys_pending_ = false;
+    return true;
 }
 
 bool PtyScreen::reap(int flags)
@@ -286,7 +291,10 @@ PtyScreen::Waited PtyScreen::wait()
             drain();
             return Waited::exit;
         }
-        if (blocked_on_input() && input_consumed() && !drain() && blocked_on_input())
+        // The program is seen blocked only after it has taken the keys; what
+        // it wrote before blocking is then all in the terminal, and a drain
+        // that finds nothing proves the screen is complete.
+        if (input_consumed() && blocked_on_input() && !drain())
             return Waited::input;
         pollfd output{master_, POLLIN, 0};
         poll(&output, 1, std::min(remaining_ms(end), 20));
