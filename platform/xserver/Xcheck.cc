@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -199,6 +200,9 @@ int protocol_error(Display *display, XErrorEvent *error)
 int main()
 {
     Client c{};
+    // A write to a server that went away must reach the handler of a lost
+    // connection, not end the client by SIGPIPE.
+    std::signal(SIGPIPE, SIG_IGN);
     XSetIOErrorHandler(connection_lost);
     XSetErrorHandler(protocol_error);
     c.display = XOpenDisplay(nullptr);

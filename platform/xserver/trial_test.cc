@@ -129,7 +129,7 @@ TEST(XcheckAlone, ALostServerConfirmsNothing)
     server.reset();
     zeltest::ExitStatus status =
         zeltest::detail::wait_child(client, zeltest::detail::Clock::now() + std::chrono::seconds(20));
-    EXPECT_TRUE(status.exited);
+    EXPECT_TRUE(status.exited) << "ended by signal " << status.signal;
     EXPECT_EQ(status.code, 255);
 }
 

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -36,24 +37,46 @@ class RunningXvfb {
 public:
     RunningXvfb()
     {
+        // Close-on-exec, so that no other child of this process holds the
+        // write end and keeps the read below from seeing Xvfb's end.
         int pipe_fds[2];
-        if (pipe(pipe_fds) != 0)
+        if (pipe2(pipe_fds, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "pipe: " << std::strerror(errno);
             return;
+        }
         pid_ = fork();
         if (pid_ == 0) {
-            dup2(pipe_fds[1], 3);
+            if (pipe_fds[1] == 3)
+                fcntl(3, F_SETFD, 0);
+            else
+                dup2(pipe_fds[1], 3);
             int null = open("/dev/null", O_WRONLY);
             dup2(null, 2);
-            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-nolisten", "tcp", "-screen", "0", "640x480x8",
-                   static_cast<char *>(nullptr));
+            // -noreset: another test's Xvfb looking for a free number
+            // connects to this one to see that it is taken; its leaving as
+            // the last client would reset the server and drop the test's
+            // own client in the middle of its connection set-up.
+            execlp("Xvfb", "Xvfb", "-displayfd", "3", "-noreset", "-nolisten", "tcp", "-screen", "0",
+                   "640x480x8", static_cast<char *>(nullptr));
             _exit(127);
         }
         close(pipe_fds[1]);
-        char buffer[16] = {};
-        ssize_t n = read(pipe_fds[0], buffer, sizeof buffer - 1);
+        // Xvfb writes the number and the newline separately, and takes a
+        // write that fails as fatal: the read end stays open until the
+        // whole line is in.
+        std::string line;
+        char c;
+        for (;;) {
+            ssize_t n = read(pipe_fds[0], &c, 1);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0 || c == '\n')
+                break;
+            line += c;
+        }
         close(pipe_fds[0]);
-        if (n > 0)
-            number_ = std::to_string(std::atoi(buffer));
+        if (!line.empty() && line.find_first_not_of("0123456789") == std::string::npos)
+            number_ = line;
         else
             ADD_FAILURE() << "Xvfb -displayfd reported no display";
     }
