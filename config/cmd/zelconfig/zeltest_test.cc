@@ -26,7 +26,7 @@ using zeltest::ReservedDisplay;
 constexpr const char *kServer = "/usr/velora/bin/Xqor";
 constexpr const char *kClient = "/usr/velora/lib/Xcheck";
 
-// The specified timings scaled down: the same counts, milliseconds where the
+// The trial's own timings scaled down: the same counts, milliseconds where the
 // trial waits seconds.
 TrialTimings short_timings()
 {

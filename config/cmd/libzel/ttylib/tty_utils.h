@@ -5,7 +5,7 @@
 // screen draws on the standard screen. The toolkit's own words are translated
 // with gettext in the program's current text domain.
 //
-// The specified name `index` collides with index(3); it is `index_` here and
+// The toolkit's `index` collides with index(3); it is `index_` here and
 // everywhere. Headers do not include <curses.h> (its macros break ordinary
 // C++ such as s.clear()); the library and its users build with
 // NCURSES_NOMACROS.
