@@ -1,10 +1,16 @@
 // The screen object table: lookups by exact key, the texts each screen shows,
 // and the fields that stay null for screens without a list.
 #include "ui_objects.h"
+#include "zelconfig_msgs.h"
 
 #include <gtest/gtest.h>
 
+#include <libintl.h>
+#include <clocale>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace {
@@ -98,6 +104,32 @@ TEST(ScreenObjects, TranslatedOnceAndShared)
     EXPECT_EQ(first, again);
     EXPECT_EQ(again->title, title);
     EXPECT_EQ(again->help, help);
+}
+
+// With a catalogue in effect, the empty text (the mismatch list's title)
+// must not come back as the catalogue's header entry.
+TEST(ScreenObjects, ACatalogueLeavesTheEmptyTextEmpty)
+{
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/zelmsgsXXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    fs::path dir = pattern;
+    fs::create_directories(dir / "C.UTF-8" / "LC_MESSAGES");
+    std::ofstream(dir / "de.po") << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                    "msgid \"Video Device\"\nmsgstr \"Grafikkarte\"\n";
+    std::string mo = (dir / "C.UTF-8" / "LC_MESSAGES" / (std::string(ZEL_TEXT_DOMAIN) + ".mo")).string();
+    ASSERT_EQ(std::system(("msgfmt -o " + mo + " " + (dir / "de.po").string()).c_str()), 0);
+    std::string previous_dir = bindtextdomain(ZEL_TEXT_DOMAIN, nullptr);
+    ASSERT_NE(std::setlocale(LC_MESSAGES, "C.UTF-8"), nullptr);
+    bindtextdomain(ZEL_TEXT_DOMAIN, dir.c_str());
+
+    EXPECT_STREQ(zelconfig_translate("Video Device"), "Grafikkarte") << "the catalogue is not in effect";
+    EXPECT_STREQ(zelconfig_translate(""), "");
+    EXPECT_EQ(zelconfig_translate(nullptr), nullptr);
+
+    bindtextdomain(ZEL_TEXT_DOMAIN, previous_dir.c_str());
+    std::setlocale(LC_MESSAGES, "C");
+    fs::remove_all(dir);
 }
 
 } // namespace

@@ -162,9 +162,11 @@ const char *const zelconfig_msgs[ZMSG_COUNT] = {
     "No %s !",
 };
 
+// The empty text stays empty: gettext would answer it with the catalogue's
+// header entry, which would show as the mismatch list's title.
 const char *zelconfig_translate(const char *text)
 {
-    return text ? dgettext(ZEL_TEXT_DOMAIN, text) : nullptr;
+    return text && *text ? dgettext(ZEL_TEXT_DOMAIN, text) : text;
 }
 
 const char *zelconfig_text(ZelMsg msg)
