@@ -37,11 +37,14 @@ std::string server_screen(const std::string &display)
 class XTrial : public ::testing::Test {
 protected:
     // Starts the trial in a tool process; `user` plays the user meanwhile.
-    ToolReport trial(const std::function<void()> &user)
+    // `inherited_display` is the DISPLAY the tool was started with, if any.
+    ToolReport trial(const std::function<void()> &user, const std::string &inherited_display = "")
     {
         zelcheck::TrialTimings timings;
         timings.attempt_wait_ms = 100;
         zelcheck::testing::ToolProcess tool(sandbox.root(), display.number(), [&](ToolReport &r) {
+            if (!inherited_display.empty())
+                setenv("DISPLAY", inherited_display.c_str(), 1);
             r.outcome = zelcheck::run_trial(timings);
             r.value = r.outcome.result;
         });
@@ -98,6 +101,21 @@ TEST_F(XTrial, WithoutAStoredScreenTheServerRunsTheDefault)
     });
     EXPECT_EQ(screen, "1024x768 24");
     EXPECT_EQ(r.value, 0);
+}
+
+// zelconfig started from an X session: the server still comes up on the
+// trial display, the one the tool watches.
+TEST_F(XTrial, TheAdministratorsDisplayDoesNotMoveTheServer)
+{
+    ReservedDisplay session;
+    ToolReport r = trial(
+        [&] {
+            ASSERT_TRUE(wait_for_window(display.number(), "No"));
+            x_tool(display.number(), {"xdotool", "key", "n"});
+        },
+        ":" + session.number());
+    EXPECT_EQ(r.value, 0);
+    EXPECT_FALSE(r.children_left);
 }
 
 TEST_F(XTrial, ScreenTheServerCannotRunFailsTheTrial)

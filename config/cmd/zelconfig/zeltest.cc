@@ -387,6 +387,11 @@ TrialOutcome run_trial(const TrialTimings &timings)
     std::string socket_path = *zel::display_socket();
     std::string server_program = zel::root_path(kServerProgram);
     std::string client_program = zel::root_path(kClientProgram);
+    // Both children see the trial display: the stand-in server takes its
+    // number from DISPLAY, which otherwise could be the administrator's own
+    // X session while the tool watches the trial display's socket.
+    std::string display_name = ":" + *display;
+    setenv("DISPLAY", display_name.c_str(), 1);
     Trial trial;
     pid_t tool = getpid();
     trial.server = fork();
@@ -406,8 +411,6 @@ TrialOutcome run_trial(const TrialTimings &timings)
         return outcome;
     }
 
-    std::string display_name = ":" + *display;
-    setenv("DISPLAY", display_name.c_str(), 1);
     trial.client = fork();
     if (trial.client == 0) {
         end_with_tool(tool);
