@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <string>
 #include <vector>
 
 namespace {
@@ -95,6 +98,26 @@ TEST(TerminalSize, ShrinkingWhileRunningEndsTheProgram)
         ExitStatus end = screen.wait_exit();
         EXPECT_EQ(end.code, 1);
     }
+}
+
+// The boot check hands the screens the console's own terminal type, which
+// the system installs below its root: the screens start on it in colour
+// (header white on red) and answer the Esc-digit keys.
+TEST(ConsoleTerminal, TheBootChecksTypeStartsTheScreensInColour)
+{
+    Sandbox box;
+    PtyOptions options = terminal_of(box, 80, 24);
+    options.term = "qor-color";
+    options.env.push_back("TERMINFO_DIRS=" + box.path("/usr/share/terminfo") + ":");
+    PtyScreen screen(box.path(kZelconfig), {}, options);
+    ASSERT_TRUE(screen.wait_for_input());
+    EXPECT_NE(screen.row_text(0).find("zelconfig - Introduction"), std::string::npos) << screen.text();
+    EXPECT_EQ(screen.cell(0, 0).fg, 7);
+    EXPECT_EQ(screen.cell(0, 0).bg, 1);
+    screen.send("\x1b" "4"); // F4 leaves the introduction without writing anything
+    ExitStatus end = screen.wait_exit();
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(access(box.path(kVLconfig).c_str(), F_OK), -1);
 }
 
 } // namespace

@@ -47,6 +47,8 @@ constexpr const char *kRootMarker = "/.zeltest";
 constexpr const char *kFrameBuffer = "/dev/fb";
 constexpr const char *kConsole = "/dev/console";
 constexpr const char *kBootMarker = "/tmp/.zelboot";
+constexpr const char *kConsoleTerm = "qor-color";
+constexpr const char *kTerminfoDir = "/usr/share/terminfo";
 
 // ---------------------------------------------------------------- timing
 
@@ -476,7 +478,13 @@ void check_popup_on_boot(void)
     if (!display || !console_is_wscons())
         std::exit(255);
     setenv("DISPLAY", (":" + *display).c_str(), 1);
-    setenv("TERM", "qor-color", 1);
+    // The console's type is installed with the system, below the root; the
+    // empty entry at the end keeps the system's own descriptions.
+    std::string terminfo_dirs = zel::root_path(kTerminfoDir) + ":";
+    if (const char *dirs = std::getenv("TERMINFO_DIRS"))
+        terminfo_dirs += dirs;
+    setenv("TERMINFO_DIRS", terminfo_dirs.c_str(), 1);
+    setenv("TERM", kConsoleTerm, 1);
 }
 
 // ---------------------------------------------------------------- password
