@@ -124,8 +124,6 @@ TEST(ZelconfigWithThisProbe, TellsUnchangedFromChangedHardware)
         box.write_file(kVLconfig, stored_configuration(box, c.tested));
         install(box, c.now);
         zeltest::RunResult r = box.run(kZelconfig, {"-c"});
-        if (r.err.find("is not built yet") != std::string::npos)
-            GTEST_SKIP() << "waits for another component: " << r.err;
         EXPECT_TRUE(r.exit.exited);
         EXPECT_EQ(r.exit.code, c.status) << r.err;
         if (c.status != 128) {
