@@ -1,7 +1,13 @@
 // The kit's GC operations: drawable-relative requests turned into clipped
 // software drawing in screen coordinates.
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <map>
+#include <numbers>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "kit_host.h"
@@ -12,7 +18,10 @@ using namespace kitdraw;
 namespace {
 
 constexpr int CoordModePrevious = 1;
-constexpr int XYBitmap = 0, ZPixmap = 2;
+constexpr int XYBitmap = 0, XYPixmap = 1, ZPixmap = 2;
+
+// All a box can hold: the clip of a GC without one.
+constexpr BoxRec kEverywhere{INT16_MIN, INT16_MIN, INT16_MAX, INT16_MAX};
 
 struct Origin {
     int x, y;
@@ -20,9 +29,9 @@ struct Origin {
 Origin originOf(DrawablePtr d) { return {d->x, d->y}; }
 
 // The clip boxes of the GC, or its extents when the region has no list.
-std::vector<BoxRec> clipBoxes(GCPtr gc, const BoxRec &bounds)
+std::vector<BoxRec> clipBoxes(GCPtr gc)
 {
-    if (!gc->pCompositeClip) return {bounds};
+    if (!gc->pCompositeClip) return {kEverywhere};
     const RegionRec &r = *gc->pCompositeClip;
     return r.rects ? std::vector<BoxRec>(r.rects, r.rects + r.numRects) : std::vector<BoxRec>{r.extents};
 }
@@ -38,18 +47,20 @@ BoxRec boxAt(int x, int y, int w, int h)
     return {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + w), static_cast<int16_t>(y + h)};
 }
 
-// A screen box in the GC's foreground, through its function and clip, drawn
-// by the drawable's solid box operation.
-void fillClipped(DrawablePtr dst, GCPtr gc, const BoxRec &box)
+// Screen boxes in one pixel, through the GC's function and clip, drawn by the
+// drawable's solid box operation.
+void fillClipped(DrawablePtr dst, GCPtr gc, const std::vector<BoxRec> &boxes, uint32_t pixel)
 {
+    const std::vector<BoxRec> clips = clipBoxes(gc);
     std::vector<BoxRec> pieces;
-    for (const BoxRec &clip : clipBoxes(gc, box)) {
-        BoxRec piece;
-        if (intersect(box, clip, &piece)) pieces.push_back(piece);
-    }
+    for (const BoxRec &box : boxes)
+        for (const BoxRec &clip : clips) {
+            BoxRec piece;
+            if (intersect(box, clip, &piece)) pieces.push_back(piece);
+        }
     if (!pieces.empty())
         drawOpsOf(dst).DrawSolidBox(dst, static_cast<int>(pieces.size()), pieces.data(), gc->alu, gc->planemask,
-                                    gc->fgPixel);
+                                    pixel);
 }
 
 // Drawable-relative points made absolute, following the previous point in CoordModePrevious.
@@ -92,11 +103,6 @@ void segments(DrawablePtr dst, GCPtr gc, int n, const xSegment *segs, bool dashe
         int step = 0;
         strokeLine(dst, gc, segs[i].x1 + o.x, segs[i].y1 + o.y, segs[i].x2 + o.x, segs[i].y2 + o.y, dashed, &step);
     }
-}
-
-void notDrawn(const char *operation)
-{
-    ErrorF("%s: not drawn by this kit\n", operation);
 }
 
 CharInfoPtr glyphOf(FontPtr font, uint32_t code)
@@ -164,24 +170,461 @@ void drawGlyphs(DrawablePtr dst, GCPtr gc, int x0, int y0, unsigned int n, CharI
 // Rows of an image are padded to 32 bits.
 int paddedBytes(int pixels, int bitsPerPixel) { return (pixels * bitsPerPixel + 31) / 32 * 4; }
 
-// Even-odd scan conversion of a closed polygon, sampling pixel centres.
-void fillPolygon(DrawablePtr dst, GCPtr gc, const std::vector<DDXPointRec> &p)
+// ---- Shapes ----
+//
+// Coordinates name pixel centres, and a shape draws the pixels whose centres
+// lie inside it. A centre on the boundary belongs to the shape when the inside
+// lies immediately to its right or, where the boundary runs horizontally,
+// immediately below: shapes that share an edge then share no pixel and leave
+// none out between them. The pixels of a shape's pieces are gathered by
+// scanline before any is drawn, so each is drawn once.
+
+// Exact on the half pixels that arcs and lines of screen size work in.
+using Real = long double;
+
+struct Point {
+    Real x, y;
+};
+Point operator+(Point a, Point b) { return {a.x + b.x, a.y + b.y}; }
+Point operator-(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
+Point operator*(Point a, Real k) { return {a.x * k, a.y * k}; }
+
+int toInt(Real v)
+{
+    constexpr Real limit = std::numeric_limits<int>::max() / 2;
+    return static_cast<int>(std::clamp(v, -limit, limit));
+}
+
+int nearest(Real v) { return toInt(std::floor(v + 0.5L)); }
+
+// The pixels [x1, x2) of one scanline.
+struct Span {
+    int x1, x2;
+};
+using Spans = std::vector<Span>; // in order, neither overlapping nor touching
+
+// The union of spans in any order.
+Spans unite(Spans spans, const Spans &more = {})
+{
+    spans.insert(spans.end(), more.begin(), more.end());
+    std::sort(spans.begin(), spans.end(), [](const Span &a, const Span &b) { return a.x1 < b.x1; });
+    Spans out;
+    for (const Span &s : spans) {
+        if (s.x1 >= s.x2) continue;
+        if (!out.empty() && s.x1 <= out.back().x2) out.back().x2 = std::max(out.back().x2, s.x2);
+        else out.push_back(s);
+    }
+    return out;
+}
+
+Spans subtract(const Spans &from, const Spans &cut)
+{
+    Spans out;
+    for (const Span &s : from) {
+        int x = s.x1;
+        for (const Span &c : cut) {
+            if (c.x2 <= x) continue;
+            if (c.x1 >= s.x2) break;
+            if (c.x1 > x) out.push_back({x, c.x1});
+            x = std::max(x, c.x2);
+        }
+        if (x < s.x2) out.push_back({x, s.x2});
+    }
+    return out;
+}
+
+// Whether a pixel centre belongs to the shape f < 0 where f, rising along
+// (fx, fy), has the value `f`.
+bool belongs(Real f, Real fx, Real fy) { return f < 0 || (f == 0 && (fx < 0 || (fx == 0 && fy < 0))); }
+
+// The integers of [lo, hi) for which `holds` is true, when they make one run.
+template <typename Holds>
+Spans run(int lo, int hi, Holds holds)
+{
+    while (lo < hi && !holds(lo)) ++lo;
+    while (hi > lo && !holds(hi - 1)) --hi;
+    return lo < hi ? Spans{{lo, hi}} : Spans{};
+}
+
+// The pixels of a request's shapes by scanline, on the rows its clip can reach.
+class Area {
+public:
+    explicit Area(GCPtr gc)
+        : limits_(gc->pCompositeClip ? gc->pCompositeClip->extents : kEverywhere)
+    {
+    }
+
+    // Adds row(y) on each row y with top <= y < bottom.
+    template <typename Row>
+    void scan(Real top, Real bottom, Row row)
+    {
+        for (int y = std::max<int>(limits_.y1, toInt(std::ceil(top))); y < limits_.y2 && y < bottom; ++y) {
+            Spans spans = row(y);
+            if (!spans.empty()) rows_[y] = unite(std::move(rows_[y]), spans);
+        }
+    }
+    void remove(const Area &other)
+    {
+        for (const auto &[y, spans] : other.rows_)
+            if (auto row = rows_.find(y); row != rows_.end()) row->second = subtract(row->second, spans);
+    }
+    void fill(DrawablePtr dst, GCPtr gc, uint32_t pixel) const
+    {
+        auto column = [](int x) { return static_cast<int16_t>(std::clamp<int>(x, INT16_MIN, INT16_MAX)); };
+        std::vector<BoxRec> boxes;
+        for (const auto &[y, spans] : rows_)
+            for (const Span &s : spans)
+                boxes.push_back({column(s.x1), static_cast<int16_t>(y), column(s.x2), static_cast<int16_t>(y + 1)});
+        fillClipped(dst, gc, boxes, pixel);
+    }
+
+private:
+    BoxRec limits_;
+    std::map<int, Spans> rows_;
+};
+
+// Even-odd scan conversion of a polygon.
+void addPolygon(Area &area, const std::vector<Point> &p)
 {
     if (p.size() < 3) return;
-    auto [low, high] = std::minmax_element(p.begin(), p.end(), [](auto &a, auto &b) { return a.y < b.y; });
-    for (int y = low->y; y < high->y; ++y) {
-        std::vector<int> crossings;
-        double centre = y + 0.5;
+    auto [low, high] = std::minmax_element(p.begin(), p.end(), [](const Point &a, const Point &b) { return a.y < b.y; });
+    area.scan(low->y, high->y, [&](int y) {
+        std::vector<Real> crossings;
         for (size_t i = 0; i < p.size(); ++i) {
-            const DDXPointRec &a = p[i], &b = p[(i + 1) % p.size()];
-            if ((a.y <= centre) == (b.y <= centre)) continue;
-            double x = a.x + (centre - a.y) * (b.x - a.x) / (b.y - a.y);
-            crossings.push_back(static_cast<int>(x + 0.5));
+            // Each edge taken downwards, so that polygons sharing it agree on where it crosses a row.
+            Point a = p[i], b = p[(i + 1) % p.size()];
+            if (a.y > b.y) std::swap(a, b);
+            if (a.y <= y && y < b.y) crossings.push_back(a.x + (y - a.y) * (b.x - a.x) / (b.y - a.y));
         }
         std::sort(crossings.begin(), crossings.end());
+        Spans spans;
         for (size_t i = 0; i + 1 < crossings.size(); i += 2)
-            fillClipped(dst, gc, boxAt(crossings[i], y, crossings[i + 1] - crossings[i], 1));
+            spans.push_back({toInt(std::ceil(crossings[i])), toInt(std::ceil(crossings[i + 1]))});
+        return spans;
+    });
+}
+
+// An ellipse by its centre and half axes.
+struct Ellipse {
+    Point c;
+    Real a, b;
+
+    bool holds(int x, int y) const
+    {
+        const Real u = x - c.x, v = y - c.y;
+        return belongs(u * u * b * b + v * v * a * a - a * a * b * b, u, v);
     }
+    Spans row(int y) const
+    {
+        const Real v = y - c.y;
+        if (a <= 0 || b <= 0 || std::fabs(v) > b) return {};
+        const Real half = a * std::sqrt(std::max<Real>(0, 1 - v * v / (b * b)));
+        return run(toInt(std::floor(c.x - half)) - 1, toInt(std::ceil(c.x + half)) + 1,
+                   [&](int x) { return holds(x, y); });
+    }
+};
+
+void addEllipse(Area &area, const Ellipse &e)
+{
+    area.scan(e.c.y - e.b, e.c.y + e.b, [&](int y) { return e.row(y); });
+}
+
+// The points a x + b y + c < 0.
+struct HalfPlane {
+    Real a, b, c;
+
+    Real value(Real x, Real y) const { return a * x + b * y + c; }
+    // The pixels of the spans of row y inside the half-plane.
+    Spans cut(int y, const Spans &spans) const
+    {
+        Spans out;
+        for (const Span &s : spans) {
+            int lo = s.x1, hi = s.x2;
+            if (a != 0) { // the search starts next to where the edge crosses the row
+                const int edge = toInt(-(b * y + c) / a);
+                if (a > 0) hi = std::clamp(edge + 2, lo, hi);
+                else lo = std::clamp(edge - 1, lo, hi);
+            }
+            for (const Span &part : run(lo, hi, [&](int x) { return belongs(value(x, y), a, b); })) out.push_back(part);
+        }
+        return out;
+    }
+};
+
+// The screen's points to the right of the line through `through` along `d`,
+// both given as angles see them: from the centre `c`, with y up. The points to
+// the right of a line along -d are exactly the others.
+HalfPlane rightOf(Point c, Point through, Point d)
+{
+    return {-d.y, -d.x, d.x * (c.y - through.y) + d.y * (c.x + through.x)};
+}
+
+// The direction of an angle in 64ths of a degree, counter-clockwise from 3
+// o'clock with y up; exact at the quarter turns, where arcs are most often cut.
+Point direction(int angle)
+{
+    static const Point quarters[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    angle = wrap(angle, 360 * 64);
+    if (angle % (90 * 64) == 0) return quarters[angle / (90 * 64)];
+    const Real radians = angle * std::numbers::pi_v<Real> / (180 * 64);
+    return {std::cos(radians), std::sin(radians)};
+}
+
+// The points seen from a centre at the angles from a start through an extent
+// counter-clockwise, less than a full turn: inside both half-planes through
+// the centre for an extent of at most half a turn, inside either for more.
+struct Wedge {
+    HalfPlane first, second;
+    bool convex;
+
+    Spans cut(int y, const Spans &spans) const
+    {
+        return convex ? second.cut(y, first.cut(y, spans)) : unite(first.cut(y, spans), second.cut(y, spans));
+    }
+    // Whether a point is inside or on the edges.
+    bool holds(Real x, Real y) const
+    {
+        const bool inFirst = first.value(x, y) <= 0, inSecond = second.value(x, y) <= 0;
+        return convex ? inFirst && inSecond : inFirst || inSecond;
+    }
+};
+
+// An arc in screen coordinates: the ellipse inscribed in [x, x + w] x [y, y + h]
+// between the geometric angles from `start` through `extent` (counter-clockwise,
+// at most a full turn).
+struct Arc {
+    int x, y, w, h;
+    int start, extent;
+
+    Point centre() const { return {x + w / 2.0L, y + h / 2.0L}; }
+    Real a() const { return w / 2.0L; }
+    Real b() const { return h / 2.0L; }
+    bool full() const { return extent >= 360 * 64; }
+    Wedge wedge() const
+    {
+        const Point from = direction(start), to = direction(start + extent);
+        return {rightOf(centre(), {0, 0}, {-from.x, -from.y}), rightOf(centre(), {0, 0}, to), extent <= 180 * 64};
+    }
+    // The point of the ellipse at an angle, from the centre with y up.
+    Point at(int angle) const
+    {
+        const Point d = direction(angle);
+        const Real across = std::hypot(d.x * b(), d.y * a());
+        return across > 0 ? d * (a() * b() / across) : Point{0, 0};
+    }
+    // The side of the chord between the arc's ends that holds the arc.
+    HalfPlane chord() const
+    {
+        const Point from = at(start), to = at(start + extent);
+        return rightOf(centre(), from, to - from);
+    }
+};
+
+// A drawable-relative arc request; none for an arc of no extent.
+std::optional<Arc> arcOf(DrawablePtr dst, const xArc &arc)
+{
+    if (arc.angle2 == 0) return std::nullopt;
+    int start = arc.angle1, extent = arc.angle2;
+    if (extent < 0) { start += extent; extent = -extent; }
+    return Arc{arc.x + dst->x, arc.y + dst->y, arc.width, arc.height, start, std::min(extent, 360 * 64)};
+}
+
+void addFilledArc(Area &area, const Arc &arc, int mode)
+{
+    const Ellipse ellipse{arc.centre(), arc.a(), arc.b()};
+    const Wedge wedge = arc.wedge();
+    const HalfPlane chord = arc.chord();
+    area.scan(ellipse.c.y - ellipse.b, ellipse.c.y + ellipse.b, [&](int y) {
+        Spans spans = ellipse.row(y);
+        if (arc.full()) return spans;
+        return mode == ArcChord ? chord.cut(y, spans) : wedge.cut(y, spans);
+    });
+}
+
+// A wide arc: the band between the ellipses half the width outside and inside
+// the arc's (for a circle, the points within half the width of it), cut at
+// the radii of the arc's ends.
+void addWideArc(Area &area, const Arc &arc, Real half)
+{
+    const Ellipse outer{arc.centre(), arc.a() + half, arc.b() + half}, inner{arc.centre(), arc.a() - half, arc.b() - half};
+    const Wedge wedge = arc.wedge();
+    area.scan(outer.c.y - outer.b, outer.c.y + outer.b, [&](int y) {
+        Spans spans = subtract(outer.row(y), inner.row(y));
+        return arc.full() ? spans : wedge.cut(y, spans);
+    });
+}
+
+// The pixels of a one pixel thin arc: the ellipse's nearest pixel in each
+// column where it runs flatter than 45 degrees and in each row elsewhere, the
+// other quarters mirrored from the first so that the curve is symmetric, gaps
+// closed by lines in order around it; of those, the ones at the arc's angles.
+std::vector<DDXPointRec> zeroArcPoints(const Arc &arc, const BoxRec &limits)
+{
+    using Pixel = std::pair<int, int>;
+    const Point c = arc.centre();
+    const Real a = arc.a(), b = arc.b();
+    std::vector<Pixel> quarter; // from the top to the right end
+    if (arc.w == 0 && arc.h == 0) {
+        quarter.push_back({arc.x, arc.y});
+    } else {
+        const Real norm = std::hypot(a, b), steepU = a * a / norm, steepV = b * b / norm;
+        for (int x = toInt(std::ceil(c.x)); x <= c.x + steepU; ++x) {
+            const Real u = x - c.x;
+            quarter.push_back({x, nearest(c.y - (a == 0 ? b : b * std::sqrt(std::max<Real>(0, 1 - u * u / (a * a)))))});
+        }
+        for (int y = toInt(std::ceil(c.y - steepV)); y <= c.y; ++y) {
+            const Real v = c.y - y;
+            quarter.push_back({nearest(c.x + (b == 0 ? a : a * std::sqrt(std::max<Real>(0, 1 - v * v / (b * b))))), y});
+        }
+    }
+    const int twiceX = 2 * arc.x + arc.w, twiceY = 2 * arc.y + arc.h;
+    std::vector<Pixel> around(quarter);
+    for (auto p = quarter.rbegin(); p != quarter.rend(); ++p) around.push_back({p->first, twiceY - p->second});
+    for (const Pixel &p : quarter) around.push_back({twiceX - p.first, twiceY - p.second});
+    for (auto p = quarter.rbegin(); p != quarter.rend(); ++p) around.push_back({twiceX - p->first, p->second});
+
+    const Wedge wedge = arc.wedge();
+    std::vector<Pixel> pixels;
+    for (size_t i = 0; i < around.size(); ++i) {
+        const Pixel &from = around[i], &to = around[(i + 1) % around.size()];
+        walkLine(from.first, from.second, to.first, to.second, [&](int x, int y, int) {
+            if (boxContains(limits, x, y) && (arc.full() || wedge.holds(x, y))) pixels.push_back({x, y});
+        });
+    }
+    std::sort(pixels.begin(), pixels.end());
+    pixels.erase(std::unique(pixels.begin(), pixels.end()), pixels.end());
+    std::vector<DDXPointRec> points;
+    for (const auto &[x, y] : pixels) points.push_back({static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    return points;
+}
+
+// ---- Wide lines ----
+
+struct Pen {
+    Real half; // of the line width
+    int cap, join;
+};
+
+// X's miter limit: joins sharper than about 11 degrees are bevelled.
+constexpr Real kMinMiterAngle = 11 * std::numbers::pi_v<Real> / 180;
+
+void addDisc(Area &area, Point p, Real radius) { addEllipse(area, Ellipse{p, radius, radius}); }
+
+// A piece of line from p to q along the unit direction d, with the pen's caps
+// at the ends that have them (CapButt and CapNotLast end flat there).
+void addPiece(Area &area, Point p, Point q, Point d, const Pen &pen, bool capBefore, bool capAfter)
+{
+    const bool projecting = pen.cap == CapProjecting;
+    const Point side = Point{-d.y, d.x} * pen.half;
+    const Point from = p - d * (capBefore && projecting ? pen.half : 0), to = q + d * (capAfter && projecting ? pen.half : 0);
+    addPolygon(area, {from + side, to + side, to - side, from - side});
+    if (pen.cap != CapRound) return;
+    if (capBefore) addDisc(area, p, pen.half);
+    if (capAfter) addDisc(area, q, pen.half);
+}
+
+// The join at p of a line arriving along d1 and leaving along d2 (unit directions).
+void addJoin(Area &area, Point p, Point d1, Point d2, const Pen &pen)
+{
+    const Real turn = d1.x * d2.y - d1.y * d2.x, along = d1.x * d2.x + d1.y * d2.y;
+    if (turn == 0 && along > 0) return; // straight on: the pieces meet flat
+    if (pen.join == JoinRound) { addDisc(area, p, pen.half); return; }
+    // The outer corners of the two pieces, on the side away from the turn.
+    const Real outside = turn > 0 ? -pen.half : pen.half;
+    const Point n1{-d1.y, d1.x}, n2{-d2.y, d2.x};
+    const Point c1 = p + n1 * outside, c2 = p + n2 * outside;
+    const Real angle = std::acos(std::clamp<Real>(-along, -1, 1)); // between the two pieces
+    if (pen.join == JoinMiter && angle >= kMinMiterAngle)
+        addPolygon(area, {p, c1, p + (n1 + n2) * (outside / (1 + along)), c2});
+    else
+        addPolygon(area, {p, c1, c2});
+}
+
+// The GC's dash list walked along a path. Its dashes alternate on and off, the
+// list taken twice when it has an odd number of them; without one, or with one
+// of no length, the whole path is one on dash.
+class DashWalk {
+public:
+    DashWalk(GCPtr gc, bool dashed)
+    {
+        for (int i = 0; dashed && gc->dashes && i < gc->numDashes; ++i) lengths_.push_back(gc->dashes[i]);
+        if (lengths_.size() % 2) lengths_.insert(lengths_.end(), lengths_.begin(), lengths_.end());
+        int period = 0;
+        for (int length : lengths_) period += length;
+        if (period == 0) { lengths_.clear(); return; }
+        int offset = wrap(gc->dashOffset, period);
+        while (offset >= lengths_[index_]) offset -= lengths_[index_++];
+        left_ = lengths_[index_] - offset;
+    }
+    bool on() const { return index_ % 2 == 0; }
+    Real left() const { return left_; } // of the current dash
+    void go(Real distance) { left_ -= distance; }
+    void next()
+    {
+        index_ = (index_ + 1) % lengths_.size();
+        left_ = lengths_[index_];
+    }
+
+private:
+    std::vector<int> lengths_;
+    size_t index_ = 0;
+    Real left_ = std::numeric_limits<Real>::infinity();
+};
+
+// A wide polyline: pieces of the line width along its segments, joined in the
+// GC's join style and capped at its ends; a path that comes back to its first
+// point is joined there instead. Dashed, it is cut by the dash list: on/off
+// dashes are capped each, double dashes only at the path's ends, their off
+// dashes drawn in the background.
+void wideLine(DrawablePtr dst, GCPtr gc, int mode, int n, DDXPointPtr points, bool dashed)
+{
+    if (gc->lineWidth <= 0) { polyline(dst, gc, mode, n, points, dashed); return; }
+    std::vector<Point> path;
+    for (const DDXPointRec &p : absolutePoints(dst, mode, n, points))
+        if (path.empty() || path.back().x != p.x || path.back().y != p.y) path.push_back({Real(p.x), Real(p.y)});
+    if (path.empty()) return;
+
+    const Pen pen{gc->lineWidth / 2.0L, gc->capStyle, gc->joinStyle};
+    dashed = dashed && gc->lineStyle != LineSolid;
+    const bool onOff = dashed && gc->lineStyle == LineOnOffDash, twoColours = dashed && gc->lineStyle == LineDoubleDash;
+    const bool closed = path.size() > 2 && path.front().x == path.back().x && path.front().y == path.back().y;
+    Area on(gc), off(gc);
+    auto areaOf = [&](bool dashOn) { return dashOn ? &on : twoColours ? &off : nullptr; };
+    DashWalk dash(gc, dashed);
+    Area *const first = areaOf(dash.on());
+
+    if (path.size() == 1 && first) addPiece(*first, path[0], path[0], {1, 0}, pen, true, true);
+    auto directionOf = [&](size_t i) {
+        const Point d = path[i + 1] - path[i];
+        const Real length = std::hypot(d.x, d.y);
+        return std::make_pair(Point{d.x / length, d.y / length}, length);
+    };
+    bool dashBegins = true;
+    for (size_t i = 0; i + 1 < path.size(); ++i) {
+        const auto [d, length] = directionOf(i);
+        if (Area *area = i > 0 ? areaOf(dash.on()) : nullptr) addJoin(*area, path[i], directionOf(i - 1).first, d, pen);
+        auto at = [&](Real t) { return path[i] + (path[i + 1] - path[i]) * (t / length); };
+        for (Real t = 0;;) {
+            const Real rest = length - t;
+            const bool ends = dash.left() <= rest, last = !ends || dash.left() == rest;
+            const Real end = last ? length : t + dash.left();
+            if (Area *area = areaOf(dash.on())) {
+                const bool pathStart = i == 0 && t == 0, pathEnd = i + 2 == path.size() && last;
+                addPiece(*area, at(t), at(end), d, pen, pathStart ? !closed : onOff && dashBegins,
+                         pathEnd ? !closed : onOff && ends);
+            }
+            dashBegins = ends;
+            if (ends) dash.next();
+            else dash.go(rest);
+            if (last) break;
+            t = end;
+        }
+    }
+    if (closed && first) addJoin(*first, path[0], directionOf(path.size() - 2).first, directionOf(0).first, pen);
+
+    off.remove(on);
+    on.fill(dst, gc, gc->fgPixel);
+    off.fill(dst, gc, gc->bgPixel);
 }
 
 } // namespace
@@ -189,7 +632,9 @@ void fillPolygon(DrawablePtr dst, GCPtr gc, const std::vector<DDXPointRec> &p)
 void pgcFillSpans(DrawablePtr dst, GCPtr gc, int n, DDXPointPtr points, int *widths, int)
 {
     Origin o = originOf(dst);
-    for (int i = 0; i < n; ++i) fillClipped(dst, gc, boxAt(points[i].x + o.x, points[i].y + o.y, widths[i], 1));
+    std::vector<BoxRec> boxes;
+    for (int i = 0; i < n; ++i) boxes.push_back(boxAt(points[i].x + o.x, points[i].y + o.y, widths[i], 1));
+    fillClipped(dst, gc, boxes, gc->fgPixel);
 }
 
 void pgcSetSpans(DrawablePtr dst, GCPtr gc, char *src, DDXPointPtr points, int *widths, int n, int)
@@ -208,13 +653,17 @@ void pgcSetSpans(DrawablePtr dst, GCPtr gc, char *src, DDXPointPtr points, int *
     }
 }
 
-void pgcPutImage(DrawablePtr dst, GCPtr gc, int, int x, int y, int w, int h, int leftPad, int format, char *bits)
+// A Z image holds whole pixels; an XY image one bitmap of padded rows per
+// plane, the most significant plane first (an XYBitmap's single plane chooses
+// between the foreground and the background).
+void pgcPutImage(DrawablePtr dst, GCPtr gc, int depth, int x, int y, int w, int h, int leftPad, int format, char *bits)
 {
     Surface s = surfaceOf(dst);
     Origin o = originOf(dst);
-    if (format != ZPixmap && format != XYBitmap) { notDrawn("pgcPutImage of XYPixmap"); return; }
+    if (format != ZPixmap && format != XYBitmap && format != XYPixmap) return;
     const auto *image = reinterpret_cast<const uint8_t *>(bits);
     const int stride = format == ZPixmap ? paddedBytes(w, s.bitsPerPixel) : paddedBytes(w + leftPad, 1);
+    const int planes = format == XYPixmap ? depth : 1;
     for (int r = 0; r < h; ++r)
         for (int c = 0; c < w; ++c) {
             int px = x + o.x + c, py = y + o.y + r;
@@ -223,8 +672,11 @@ void pgcPutImage(DrawablePtr dst, GCPtr gc, int, int x, int y, int w, int h, int
             if (format == ZPixmap) {
                 std::memcpy(&pixel, image + r * stride + c * s.bytesPerPixel(), s.bytesPerPixel());
             } else {
-                ddxBitmapRec bitmap{image, w + leftPad, h, stride};
-                pixel = bitmapBit(bitmap, c + leftPad, r) ? gc->fgPixel : gc->bgPixel;
+                for (int plane = 0; plane < planes; ++plane) {
+                    ddxBitmapRec bitmap{image + plane * stride * h, w + leftPad, h, stride};
+                    pixel = pixel << 1 | bitmapBit(bitmap, c + leftPad, r);
+                }
+                if (format == XYBitmap) pixel = pixel ? gc->fgPixel : gc->bgPixel;
             }
             drawPixel(s, px, py, gc->alu, gc->planemask, pixel);
         }
@@ -240,7 +692,7 @@ void copyClipped(DrawablePtr src, DrawablePtr dst, GCPtr gc, int srcx, int srcy,
     Origin so = originOf(src), d = originOf(dst);
     BoxRec target = boxAt(dstx + d.x, dsty + d.y, w, h);
     std::vector<BoxRec> pieces;
-    for (const BoxRec &clip : clipBoxes(gc, target)) {
+    for (const BoxRec &clip : clipBoxes(gc)) {
         BoxRec piece;
         if (intersect(target, clip, &piece)) pieces.push_back(piece);
     }
@@ -294,11 +746,42 @@ void miPolySegment(DrawablePtr dst, GCPtr gc, int n, xSegment *segs) { segments(
 void pgcSegment(DrawablePtr dst, GCPtr gc, int n, xSegment *segs) { segments(dst, gc, n, segs, false); }
 void pgcSegmentDash(DrawablePtr dst, GCPtr gc, int n, xSegment *segs) { segments(dst, gc, n, segs, true); }
 
-void miWideLine(DrawablePtr, GCPtr, int, int, DDXPointPtr) { notDrawn("miWideLine"); }
-void miWideDash(DrawablePtr, GCPtr, int, int, DDXPointPtr) { notDrawn("miWideDash"); }
-void miPolyArc(DrawablePtr, GCPtr, int, xArc *) { notDrawn("miPolyArc"); }
-void miZeroPolyArc(DrawablePtr, GCPtr, int, xArc *) { notDrawn("miZeroPolyArc"); }
-void miPolyFillArc(DrawablePtr, GCPtr, int, xArc *) { notDrawn("miPolyFillArc"); }
+void miWideLine(DrawablePtr dst, GCPtr gc, int mode, int n, DDXPointPtr points) { wideLine(dst, gc, mode, n, points, false); }
+void miWideDash(DrawablePtr dst, GCPtr gc, int mode, int n, DDXPointPtr points) { wideLine(dst, gc, mode, n, points, true); }
+
+// Arcs of one request are drawn one by one: where two overlap, their common
+// pixels are drawn by each.
+void miZeroPolyArc(DrawablePtr dst, GCPtr gc, int n, xArc *arcs)
+{
+    const BoxRec limits = gc->pCompositeClip ? gc->pCompositeClip->extents : kEverywhere;
+    for (int i = 0; i < n; ++i)
+        if (std::optional<Arc> arc = arcOf(dst, arcs[i])) {
+            std::vector<DDXPointRec> points = zeroArcPoints(*arc, limits);
+            emulDrawPoint(dst, gc->pCompositeClip, gc->alu, gc->planemask, gc->fgPixel, static_cast<int>(points.size()),
+                          points.data());
+        }
+}
+
+void miPolyArc(DrawablePtr dst, GCPtr gc, int n, xArc *arcs)
+{
+    if (gc->lineWidth <= 0) { miZeroPolyArc(dst, gc, n, arcs); return; }
+    for (int i = 0; i < n; ++i)
+        if (std::optional<Arc> arc = arcOf(dst, arcs[i])) {
+            Area area(gc);
+            addWideArc(area, *arc, gc->lineWidth / 2.0L);
+            area.fill(dst, gc, gc->fgPixel);
+        }
+}
+
+void miPolyFillArc(DrawablePtr dst, GCPtr gc, int n, xArc *arcs)
+{
+    for (int i = 0; i < n; ++i)
+        if (std::optional<Arc> arc = arcOf(dst, arcs[i])) {
+            Area area(gc);
+            addFilledArc(area, *arc, gc->arcMode);
+            area.fill(dst, gc, gc->fgPixel);
+        }
+}
 
 void miPolyRectangle(DrawablePtr dst, GCPtr gc, int n, xRectangle *rects)
 {
@@ -312,13 +795,19 @@ void miPolyRectangle(DrawablePtr dst, GCPtr gc, int n, xRectangle *rects)
 
 void miFillPolygon(DrawablePtr dst, GCPtr gc, int, int mode, int n, DDXPointPtr points)
 {
-    fillPolygon(dst, gc, absolutePoints(dst, mode, n, points));
+    std::vector<Point> polygon;
+    for (const DDXPointRec &p : absolutePoints(dst, mode, n, points)) polygon.push_back({Real(p.x), Real(p.y)});
+    Area area(gc);
+    addPolygon(area, polygon);
+    area.fill(dst, gc, gc->fgPixel);
 }
 
 void pgcPolyFillRect(DrawablePtr dst, GCPtr gc, int n, xRectangle *rects)
 {
     Origin o = originOf(dst);
-    for (int i = 0; i < n; ++i) fillClipped(dst, gc, boxAt(rects[i].x + o.x, rects[i].y + o.y, rects[i].width, rects[i].height));
+    std::vector<BoxRec> boxes;
+    for (int i = 0; i < n; ++i) boxes.push_back(boxAt(rects[i].x + o.x, rects[i].y + o.y, rects[i].width, rects[i].height));
+    fillClipped(dst, gc, boxes, gc->fgPixel);
 }
 
 int miPolyText8(DrawablePtr dst, GCPtr gc, int x, int y, int n, char *chars) { return drawText(dst, gc, x, y, n, chars, false); }
@@ -380,6 +869,9 @@ GC::GC(DrawablePtr drawable) : drawable_(drawable)
     gc_.planemask = ~0u;
     gc_.fgPixel = 0;
     gc_.bgPixel = 1;
+    gc_.capStyle = CapButt;
+    gc_.joinStyle = JoinMiter;
+    gc_.arcMode = ArcPieSlice;
     gc_.devPrivates[pgcGCIndex] = &priv_;
     gc_.ops = drawOpsOf(drawable).gcOps;
     const BoxRec bounds = boxAt(drawable->x, drawable->y, drawable->width, drawable->height);

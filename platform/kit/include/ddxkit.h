@@ -183,6 +183,9 @@ enum { GXclear, GXand, GXandReverse, GXcopy, GXandInverted, GXnoop, GXxor, GXor,
        GXnor, GXequiv, GXinvert, GXorReverse, GXcopyInverted, GXorInverted, GXnand, GXset };
 enum { FillSolid, FillTiled, FillStippled, FillOpaqueStippled };
 enum { LineSolid, LineOnOffDash, LineDoubleDash };
+enum { CapNotLast, CapButt, CapRound, CapProjecting };
+enum { JoinMiter, JoinRound, JoinBevel };
+enum { ArcChord, ArcPieSlice };
 
 /* Per-glyph metrics and the font's information. */
 typedef struct {
@@ -251,6 +254,8 @@ struct _GC {
     uint8_t alu;          /* drawing function */
     uint8_t lineStyle;
     uint8_t fillStyle;
+    uint8_t capStyle, joinStyle; /* of wide lines */
+    uint8_t arcMode;             /* how filled arcs are closed */
     uint32_t planemask;
     uint32_t fgPixel, bgPixel;
     int32_t lineWidth;
@@ -423,9 +428,10 @@ DDX_KIT_API void miPolyGlyphBlt(DrawablePtr dst, GCPtr gc, int x, int y, unsigne
 DDX_KIT_API void miImageGlyphBlt(DrawablePtr dst, GCPtr gc, int x, int y, unsigned int n,
                                  CharInfoPtr *glyphs, void *glyphBase);
 /* The kit's GC operations (drawable-relative coordinates, the GC's composite
- * clip in screen coordinates, solid fills in the GC's foreground). Arcs,
- * polygons and wide lines are not drawn by this kit: those operations report
- * the request through ErrorF and draw nothing. */
+ * clip in screen coordinates, solid fills in the GC's foreground). Polygons,
+ * filled and wide arcs and wide lines draw the pixels whose centres lie inside
+ * the shape, each pixel once per shape (per request for a wide line), so that
+ * an xor drawing does not undo itself where pieces overlap. */
 DDX_KIT_API void pgcFillSpans(DrawablePtr, GCPtr, int n, DDXPointPtr, int *widths, int sorted);
 DDX_KIT_API void pgcSetSpans(DrawablePtr, GCPtr, char *src, DDXPointPtr, int *widths, int n, int sorted);
 DDX_KIT_API void pgcPutImage(DrawablePtr, GCPtr, int depth, int x, int y, int w, int h, int leftPad,

@@ -61,7 +61,8 @@ const ScreenSteps &steps(int scrnNum);
 pgcSpriteFuncPtr spriteFuncs(int scrnNum);
 
 // A GC as the server creates one for a drawable: function copy in all planes,
-// foreground 0 and background 1, the kit's per-GC record, a composite clip of
+// foreground 0 and background 1, butt caps, miter joins and pie-slice arcs,
+// the kit's per-GC record, a composite clip of
 // the whole drawable (in screen coordinates) and the drawable's shared
 // operations. validate() hands the changes to the drawable's operations, as
 // the server does before each request; a private operation table a driver
