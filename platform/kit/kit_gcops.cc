@@ -17,7 +17,7 @@ using namespace kitdraw;
 
 namespace {
 
-constexpr int CoordModePrevious = 1;
+constexpr int CoordModeOrigin = 0, CoordModePrevious = 1;
 constexpr int XYBitmap = 0, XYPixmap = 1, ZPixmap = 2;
 
 // All a box can hold: the clip of a GC without one.
@@ -28,30 +28,57 @@ struct Origin {
 };
 Origin originOf(DrawablePtr d) { return {d->x, d->y}; }
 
-// The clip boxes of the GC, or its extents when the region has no list.
-std::vector<BoxRec> clipBoxes(GCPtr gc)
-{
-    if (!gc->pCompositeClip) return {kEverywhere};
-    const RegionRec &r = *gc->pCompositeClip;
-    return r.rects ? std::vector<BoxRec>(r.rects, r.rects + r.numRects) : std::vector<BoxRec>{r.extents};
-}
-
 bool intersect(const BoxRec &a, const BoxRec &b, BoxRec *out)
 {
     *out = {std::max(a.x1, b.x1), std::max(a.y1, b.y1), std::min(a.x2, b.x2), std::min(a.y2, b.y2)};
     return out->x1 < out->x2 && out->y1 < out->y2;
 }
 
+// A coordinate held to what a box can hold.
+int16_t coordinate(int v) { return static_cast<int16_t>(std::clamp<int>(v, INT16_MIN, INT16_MAX)); }
+
 BoxRec boxAt(int x, int y, int w, int h)
 {
-    return {static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + w), static_cast<int16_t>(y + h)};
+    return {coordinate(x), coordinate(y), coordinate(x + w), coordinate(y + h)};
 }
 
-// Screen boxes in one pixel, through the GC's function and clip, drawn by the
-// drawable's solid box operation.
+// The drawable's box at its origin: drawing never goes outside it, whatever
+// the GC's clip (or want of one), so that no request writes beyond the window
+// or pixmap it names.
+BoxRec boundsOf(DrawablePtr d) { return boxAt(d->x, d->y, d->width, d->height); }
+
+// The clip boxes of the GC (its extents when the region has no list) within
+// the drawable.
+std::vector<BoxRec> clipBoxes(DrawablePtr dst, GCPtr gc)
+{
+    const RegionRec *r = gc->pCompositeClip;
+    const std::vector<BoxRec> clip = !r         ? std::vector<BoxRec>{kEverywhere}
+                                     : r->rects ? std::vector<BoxRec>(r->rects, r->rects + r->numRects)
+                                                : std::vector<BoxRec>{r->extents};
+    const BoxRec bounds = boundsOf(dst);
+    std::vector<BoxRec> inside;
+    for (const BoxRec &box : clip) {
+        BoxRec piece;
+        if (intersect(box, bounds, &piece)) inside.push_back(piece);
+    }
+    return inside;
+}
+
+// The box all of a request's drawing falls in: the extents of the GC's clip
+// within the drawable; empty when nothing can be drawn.
+BoxRec limitsOf(DrawablePtr dst, GCPtr gc)
+{
+    BoxRec limits;
+    return intersect(gc->pCompositeClip ? gc->pCompositeClip->extents : kEverywhere, boundsOf(dst), &limits)
+               ? limits
+               : BoxRec{0, 0, 0, 0};
+}
+
+// Screen boxes in one pixel, through the GC's function and clip and within the
+// drawable, drawn by the drawable's solid box operation.
 void fillClipped(DrawablePtr dst, GCPtr gc, const std::vector<BoxRec> &boxes, uint32_t pixel)
 {
-    const std::vector<BoxRec> clips = clipBoxes(gc);
+    const std::vector<BoxRec> clips = clipBoxes(dst, gc);
     std::vector<BoxRec> pieces;
     for (const BoxRec &box : boxes)
         for (const BoxRec &clip : clips) {
@@ -246,13 +273,10 @@ Spans run(int lo, int hi, Holds holds)
     return lo < hi ? Spans{{lo, hi}} : Spans{};
 }
 
-// The pixels of a request's shapes by scanline, on the rows its clip can reach.
+// The pixels of a request's shapes by scanline, on the rows its drawing can reach.
 class Area {
 public:
-    explicit Area(GCPtr gc)
-        : limits_(gc->pCompositeClip ? gc->pCompositeClip->extents : kEverywhere)
-    {
-    }
+    Area(DrawablePtr dst, GCPtr gc) : limits_(limitsOf(dst, gc)) {}
 
     // Adds row(y) on each row y with top <= y < bottom.
     template <typename Row>
@@ -270,11 +294,9 @@ public:
     }
     void fill(DrawablePtr dst, GCPtr gc, uint32_t pixel) const
     {
-        auto column = [](int x) { return static_cast<int16_t>(std::clamp<int>(x, INT16_MIN, INT16_MAX)); };
         std::vector<BoxRec> boxes;
         for (const auto &[y, spans] : rows_)
-            for (const Span &s : spans)
-                boxes.push_back({column(s.x1), static_cast<int16_t>(y), column(s.x2), static_cast<int16_t>(y + 1)});
+            for (const Span &s : spans) boxes.push_back(boxAt(s.x1, y, s.x2 - s.x1, 1));
         fillClipped(dst, gc, boxes, pixel);
     }
 
@@ -540,34 +562,29 @@ void addJoin(Area &area, Point p, Point d1, Point d2, const Pen &pen)
         addPolygon(area, {p, c1, c2});
 }
 
-// The GC's dash list walked along a path. Its dashes alternate on and off, the
-// list taken twice when it has an odd number of them; without one, or with one
-// of no length, the whole path is one on dash.
+// The GC's dash list walked along a path from its dash offset; without a
+// pattern the whole path is one on dash.
 class DashWalk {
 public:
-    DashWalk(GCPtr gc, bool dashed)
+    DashWalk(GCPtr gc, bool dashed) : list_(dashed ? gc->dashes : nullptr, gc->numDashes)
     {
-        for (int i = 0; dashed && gc->dashes && i < gc->numDashes; ++i) lengths_.push_back(gc->dashes[i]);
-        if (lengths_.size() % 2) lengths_.insert(lengths_.end(), lengths_.begin(), lengths_.end());
-        int period = 0;
-        for (int length : lengths_) period += length;
-        if (period == 0) { lengths_.clear(); return; }
-        int offset = wrap(gc->dashOffset, period);
-        while (offset >= lengths_[index_]) offset -= lengths_[index_++];
-        left_ = lengths_[index_] - offset;
+        if (!list_.patterned()) return;
+        const DashList::Place place = list_.at(gc->dashOffset);
+        index_ = place.index;
+        left_ = place.left;
     }
-    bool on() const { return index_ % 2 == 0; }
+    bool on() const { return DashList::on(index_); }
     Real left() const { return left_; } // of the current dash
     void go(Real distance) { left_ -= distance; }
     void next()
     {
-        index_ = (index_ + 1) % lengths_.size();
-        left_ = lengths_[index_];
+        index_ = (index_ + 1) % list_.size();
+        left_ = list_.length(index_);
     }
 
 private:
-    std::vector<int> lengths_;
-    size_t index_ = 0;
+    DashList list_;
+    int index_ = 0;
     Real left_ = std::numeric_limits<Real>::infinity();
 };
 
@@ -588,7 +605,7 @@ void wideLine(DrawablePtr dst, GCPtr gc, int mode, int n, DDXPointPtr points, bo
     dashed = dashed && gc->lineStyle != LineSolid;
     const bool onOff = dashed && gc->lineStyle == LineOnOffDash, twoColours = dashed && gc->lineStyle == LineDoubleDash;
     const bool closed = path.size() > 2 && path.front().x == path.back().x && path.front().y == path.back().y;
-    Area on(gc), off(gc);
+    Area on(dst, gc), off(dst, gc);
     auto areaOf = [&](bool dashOn) { return dashOn ? &on : twoColours ? &off : nullptr; };
     DashWalk dash(gc, dashed);
     Area *const first = areaOf(dash.on());
@@ -625,6 +642,12 @@ void wideLine(DrawablePtr dst, GCPtr gc, int mode, int n, DDXPointPtr points, bo
     off.remove(on);
     on.fill(dst, gc, gc->fgPixel);
     off.fill(dst, gc, gc->bgPixel);
+}
+
+// A path of drawable-relative points in the GC's line width and style.
+void styledLine(DrawablePtr dst, GCPtr gc, int n, DDXPointPtr points)
+{
+    wideLine(dst, gc, CoordModeOrigin, n, points, gc->lineStyle != LineSolid);
 }
 
 } // namespace
@@ -692,7 +715,7 @@ void copyClipped(DrawablePtr src, DrawablePtr dst, GCPtr gc, int srcx, int srcy,
     Origin so = originOf(src), d = originOf(dst);
     BoxRec target = boxAt(dstx + d.x, dsty + d.y, w, h);
     std::vector<BoxRec> pieces;
-    for (const BoxRec &clip : clipBoxes(gc)) {
+    for (const BoxRec &clip : clipBoxes(dst, gc)) {
         BoxRec piece;
         if (intersect(target, clip, &piece)) pieces.push_back(piece);
     }
@@ -742,7 +765,15 @@ void miZeroLine(DrawablePtr dst, GCPtr gc, int mode, int n, DDXPointPtr points) 
 void pgcLine(DrawablePtr dst, GCPtr gc, int mode, int n, DDXPointPtr points) { polyline(dst, gc, mode, n, points, false); }
 void miZeroDashLine(DrawablePtr dst, GCPtr gc, int mode, int n, DDXPointPtr points) { polyline(dst, gc, mode, n, points, true); }
 void pgcLineDash(DrawablePtr dst, GCPtr gc, int mode, int n, DDXPointPtr points) { polyline(dst, gc, mode, n, points, true); }
-void miPolySegment(DrawablePtr dst, GCPtr gc, int n, xSegment *segs) { segments(dst, gc, n, segs, false); }
+// Each segment is a line of its own: capped at both ends, joined to none, its
+// dashes started afresh from the dash offset.
+void miPolySegment(DrawablePtr dst, GCPtr gc, int n, xSegment *segs)
+{
+    for (int i = 0; i < n; ++i) {
+        DDXPointRec ends[] = {{segs[i].x1, segs[i].y1}, {segs[i].x2, segs[i].y2}};
+        styledLine(dst, gc, 2, ends);
+    }
+}
 void pgcSegment(DrawablePtr dst, GCPtr gc, int n, xSegment *segs) { segments(dst, gc, n, segs, false); }
 void pgcSegmentDash(DrawablePtr dst, GCPtr gc, int n, xSegment *segs) { segments(dst, gc, n, segs, true); }
 
@@ -753,7 +784,7 @@ void miWideDash(DrawablePtr dst, GCPtr gc, int mode, int n, DDXPointPtr points) 
 // pixels are drawn by each.
 void miZeroPolyArc(DrawablePtr dst, GCPtr gc, int n, xArc *arcs)
 {
-    const BoxRec limits = gc->pCompositeClip ? gc->pCompositeClip->extents : kEverywhere;
+    const BoxRec limits = limitsOf(dst, gc);
     for (int i = 0; i < n; ++i)
         if (std::optional<Arc> arc = arcOf(dst, arcs[i])) {
             std::vector<DDXPointRec> points = zeroArcPoints(*arc, limits);
@@ -767,7 +798,7 @@ void miPolyArc(DrawablePtr dst, GCPtr gc, int n, xArc *arcs)
     if (gc->lineWidth <= 0) { miZeroPolyArc(dst, gc, n, arcs); return; }
     for (int i = 0; i < n; ++i)
         if (std::optional<Arc> arc = arcOf(dst, arcs[i])) {
-            Area area(gc);
+            Area area(dst, gc);
             addWideArc(area, *arc, gc->lineWidth / 2.0L);
             area.fill(dst, gc, gc->fgPixel);
         }
@@ -777,19 +808,21 @@ void miPolyFillArc(DrawablePtr dst, GCPtr gc, int n, xArc *arcs)
 {
     for (int i = 0; i < n; ++i)
         if (std::optional<Arc> arc = arcOf(dst, arcs[i])) {
-            Area area(gc);
+            Area area(dst, gc);
             addFilledArc(area, *arc, gc->arcMode);
             area.fill(dst, gc, gc->fgPixel);
         }
 }
 
+// A rectangle's outline is one closed path from its top left corner round
+// clockwise: joined at all four corners, capped nowhere.
 void miPolyRectangle(DrawablePtr dst, GCPtr gc, int n, xRectangle *rects)
 {
     for (int i = 0; i < n; ++i) {
         const xRectangle &r = rects[i];
         int16_t right = static_cast<int16_t>(r.x + r.width), bottom = static_cast<int16_t>(r.y + r.height);
         DDXPointRec outline[5] = {{r.x, r.y}, {right, r.y}, {right, bottom}, {r.x, bottom}, {r.x, r.y}};
-        polyline(dst, gc, 0, 5, outline, gc->lineStyle != LineSolid);
+        styledLine(dst, gc, 5, outline);
     }
 }
 
@@ -797,7 +830,7 @@ void miFillPolygon(DrawablePtr dst, GCPtr gc, int, int mode, int n, DDXPointPtr 
 {
     std::vector<Point> polygon;
     for (const DDXPointRec &p : absolutePoints(dst, mode, n, points)) polygon.push_back({Real(p.x), Real(p.y)});
-    Area area(gc);
+    Area area(dst, gc);
     addPolygon(area, polygon);
     area.fill(dst, gc, gc->fgPixel);
 }
@@ -874,8 +907,7 @@ GC::GC(DrawablePtr drawable) : drawable_(drawable)
     gc_.arcMode = ArcPieSlice;
     gc_.devPrivates[pgcGCIndex] = &priv_;
     gc_.ops = drawOpsOf(drawable).gcOps;
-    const BoxRec bounds = boxAt(drawable->x, drawable->y, drawable->width, drawable->height);
-    wholeDrawable_ = {bounds, 0, nullptr};
+    wholeDrawable_ = {boundsOf(drawable), 0, nullptr};
     gc_.pCompositeClip = &wholeDrawable_;
 }
 

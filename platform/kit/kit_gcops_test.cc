@@ -124,17 +124,6 @@ INSTANTIATE_TEST_SUITE_P(Lines, SolidLines, testing::Values(
     LineCase{"point", 4, 2, 4, 2, {".....", ".....", "....#"}}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST(Lines, DashesFollowTheListFromTheOffset)
-{
-    const uint8_t dashes[] = {2, 1};
-    Pixmap single(7, 1, 8), twice(7, 1, 8);
-    emulDrawDashedLine(&single.drawable, nullptr, GXcopy, 0xFF, 9, 4, 0, dashes, 2, 1, 0, 0, 6, 0);
-    emulDrawDashedLine(&twice.drawable, nullptr, GXcopy, 0xFF, 9, 4, 1, dashes, 2, 0, 0, 0, 6, 0);
-    EXPECT_EQ(single.picture(0), Picture{"#.##.##"});
-    EXPECT_EQ(twice.at(2, 0), 4u) << "double dashes draw the gaps in the background";
-    EXPECT_EQ(twice.at(3, 0), 9u);
-}
-
 TEST(Lines, ClipAndPlaneMaskApply)
 {
     Pixmap target(4, 1, 8, 0xF0);
@@ -604,6 +593,116 @@ INSTANTIATE_TEST_SUITE_P(Styles, WideDashes, testing::Values(
               ".........", "........."}}),
     [](const auto &info) { return std::string(info.param.name); });
 
+struct SegmentCase {
+    const char *name;
+    std::vector<xSegment> segments;
+    int width, cap, style, alu;
+    std::vector<uint8_t> dashes;
+    Picture expected;
+};
+
+void PrintTo(const SegmentCase &c, std::ostream *os) { *os << c.name; }
+
+class Segments : public testing::TestWithParam<SegmentCase> {};
+
+TEST_P(Segments, AreLinesOfTheirOwn)
+{
+    const SegmentCase &c = GetParam();
+    Pixmap target = pixmapFor(c.expected);
+    GCRec gc = solidGC();
+    gc.alu = static_cast<uint8_t>(c.alu);
+    gc.lineWidth = c.width;
+    gc.capStyle = static_cast<uint8_t>(c.cap);
+    gc.lineStyle = static_cast<uint8_t>(c.style);
+    gc.dashes = c.dashes.data();
+    gc.numDashes = static_cast<int>(c.dashes.size());
+    std::vector<xSegment> segments = c.segments;
+    miPolySegment(&target.drawable, &gc, static_cast<int>(segments.size()), segments.data());
+    EXPECT_EQ(drawn(target), c.expected);
+}
+
+// Two segments meeting at (6, 6).
+const std::vector<xSegment> kCorner{{2, 6, 6, 6}, {6, 6, 6, 2}};
+// A cross of two segments, drawn each on its own: xor clears where they overlap.
+const std::vector<xSegment> kCross{{1, 3, 5, 3}, {3, 1, 3, 5}};
+// Two lines along rows 1 and 3.
+const std::vector<xSegment> kRows{{0, 1, 7, 1}, {0, 3, 7, 3}};
+
+INSTANTIATE_TEST_SUITE_P(Shapes, Segments, testing::Values(
+    SegmentCase{"not_joined", kCorner, 3, CapButt, LineSolid, GXcopy, {},
+                {".........", ".........", ".....###.", ".....###.", ".....###.", "..######.", "..####...", "..####...",
+                 "........."}},
+    SegmentCase{"capped_at_both_ends", kCorner, 3, CapProjecting, LineSolid, GXcopy, {},
+                {".........", ".....###.", ".....###.", ".....###.", ".....###.", ".#######.", ".#######.", ".#######.",
+                 "........."}},
+    SegmentCase{"overlaps_drawn_by_each", kCross, 1, CapButt, LineSolid, GXxor, {},
+                {".......", "...#...", "...#...", ".##.#..", "...#...", ".......", "......."}},
+    SegmentCase{"thin_overlaps_drawn_by_each", kCross, 0, CapButt, LineSolid, GXxor, {},
+                {".......", "...#...", "...#...", ".##.##.", "...#...", "...#...", "......."}},
+    SegmentCase{"dashes_start_afresh", kRows, 1, CapButt, LineOnOffDash, GXcopy, {3, 1},
+                {"........", "###.###.", "........", "###.###.", "........"}},
+    SegmentCase{"thin_dashes_start_afresh", kRows, 0, CapButt, LineOnOffDash, GXcopy, {2},
+                {"........", "##..##..", "........", "##..##..", "........"}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+struct RectangleCase {
+    const char *name;
+    xRectangle rectangle;
+    int width, cap, join, style, offset;
+    std::vector<uint8_t> dashes;
+    Picture expected;
+};
+
+void PrintTo(const RectangleCase &c, std::ostream *os) { *os << c.name; }
+
+class RectangleOutlines : public testing::TestWithParam<RectangleCase> {};
+
+TEST_P(RectangleOutlines, AreClosedPaths)
+{
+    const RectangleCase &c = GetParam();
+    Pixmap target = pixmapFor(c.expected);
+    GCRec gc = solidGC();
+    gc.lineWidth = c.width;
+    gc.capStyle = static_cast<uint8_t>(c.cap);
+    gc.joinStyle = static_cast<uint8_t>(c.join);
+    gc.lineStyle = static_cast<uint8_t>(c.style);
+    gc.dashes = c.dashes.data();
+    gc.numDashes = static_cast<int>(c.dashes.size());
+    gc.dashOffset = c.offset;
+    xRectangle rectangle = c.rectangle;
+    miPolyRectangle(&target.drawable, &gc, 1, &rectangle);
+    EXPECT_EQ(drawn(target), c.expected);
+}
+
+// Width 5 round (3, 3) to (9, 9): rows 1 to 11 as `edge` but rows 1, 2, 10
+// and 11, which are given, and the hole at (6, 6) on row 6.
+Picture ring5(const std::string &row1, const std::string &row2)
+{
+    const std::string edge = ".###########.", empty(13, '.');
+    return {empty, row1, row2, edge, edge, edge, ".#####.#####.", edge, edge, edge, row2, row1, empty};
+}
+constexpr xRectangle kRing5{3, 3, 6, 6};
+// Width 3 round (2, 2) to (8, 8), dashed 4 on, 2 off from 2 into the first
+// dash: each dash turns a corner, reaching 2 along the edges to either side;
+// where a dash ends on a pixel centre, the pixel goes with the piece to its
+// right or below.
+constexpr xRectangle kRing3{2, 2, 6, 6};
+const std::vector<uint8_t> kCornerDashes{4, 2};
+
+INSTANTIATE_TEST_SUITE_P(Joins, RectangleOutlines, testing::Values(
+    RectangleCase{"miter", kRing5, 5, CapButt, JoinMiter, LineSolid, 0, {}, ring5(".###########.", ".###########.")},
+    RectangleCase{"round", kRing5, 5, CapButt, JoinRound, LineSolid, 0, {}, ring5("..#########..", ".###########.")},
+    // Projecting caps at the first corner would square it off.
+    RectangleCase{"bevel_and_no_caps", kRing5, 5, CapProjecting, JoinBevel, LineSolid, 0, {},
+                  ring5("...#######...", "..#########..")},
+    RectangleCase{"on_off_dashes", kRing3, 3, CapButt, JoinMiter, LineOnOffDash, 2, kCornerDashes,
+                  {"...........", ".###..####.", ".###..####.", ".###..####.", "...........", "...........",
+                   ".###...###.", ".###..####.", ".###..####.", ".###..####.", "..........."}},
+    RectangleCase{"double_dashes", kRing3, 3, CapButt, JoinMiter, LineDoubleDash, 2, kCornerDashes,
+                  {"...........", ".###--####.", ".###--####.", ".###--####.", ".---...---.", ".---...---.",
+                   ".###...###.", ".###--####.", ".###--####.", ".###--####.", "..........."}}),
+    [](const auto &info) { return std::string(info.param.name); });
+
 // An XY image: for each plane, most significant first, rows of the padded
 // width with `leftPad` unused pixels before each.
 std::vector<char> xyImage(const std::vector<std::vector<uint8_t>> &rows, int leftPad, int depth)
@@ -716,6 +815,84 @@ INSTANTIATE_TEST_SUITE_P(Operations, Drawings, testing::Values(
     DrawingCase{"xy_image", [](DrawablePtr d, GCPtr gc) {
         std::vector<char> image = xyImage(std::vector<std::vector<uint8_t>>(9, std::vector<uint8_t>(9, 0x35)), 0, 8);
         pgcPutImage(d, gc, 8, 1, 1, 9, 9, 0, kXYPixmap, image.data());
+    }},
+    DrawingCase{"wide_segments", [](DrawablePtr d, GCPtr gc) {
+        xSegment segments[] = {{1, 2, 10, 2}, {8, 1, 2, 9}};
+        gc->lineWidth = 2;
+        gc->capStyle = CapRound;
+        miPolySegment(d, gc, 2, segments);
+    }},
+    DrawingCase{"double_dashed_wide_rectangle", [](DrawablePtr d, GCPtr gc) {
+        static const uint8_t dashes[] = {5};
+        xRectangle rectangle{2, 2, 7, 7};
+        gc->lineWidth = 3;
+        gc->lineStyle = LineDoubleDash;
+        gc->dashes = dashes;
+        gc->numDashes = 1;
+        miPolyRectangle(d, gc, 1, &rectangle);
+    }}),
+    [](const auto &info) { return std::string(info.param.name); });
+
+// A 6 x 5 window at (5, 4) on a 16 x 13 frame buffer that the kit's software
+// draws into.
+class UnclippedWindow : public testing::TestWithParam<DrawingCase> {
+protected:
+    void SetUp() override
+    {
+        kithost::reset();
+        ddxScreenInfoPtr info = ddxInfoOfScreen(kithost::screen(0));
+        info->fbMemory = frameBuffer.memory.data();
+        info->fbOffset = 0;
+        info->bitsPerPixel = 8;
+        info->bytesPerLine = info->pixelsPerLine = 16;
+        info->scanLines = 13;
+        window = {DRAWABLE_WINDOW, 8, 8, 5, 4, 6, 5, kithost::screen(0), 1, nullptr, 0};
+    }
+    void TearDown() override { kithost::reset(); }
+
+    Pixmap frameBuffer{16, 13, 8};
+    DrawableRec window{};
+};
+
+// A GC without a clip draws in the window only, however far its shapes reach
+// over the window's edges into the rest of the frame buffer.
+TEST_P(UnclippedWindow, DrawsNothingOutsideTheWindow)
+{
+    GCRec gc = solidGC();
+    GetParam().draw(&window, &gc);
+    Picture expected(13, std::string(16, '.'));
+    for (int y = 4; y < 9; ++y) expected[y].replace(5, 6, 6, '#');
+    EXPECT_EQ(drawn(frameBuffer), expected);
+}
+
+// Shapes covering the window, which holds (0, 0) to (5, 4), and reaching past all its edges.
+INSTANTIATE_TEST_SUITE_P(Shapes, UnclippedWindow, testing::Values(
+    DrawingCase{"filled_rectangle", [](DrawablePtr d, GCPtr gc) {
+        xRectangle rectangle{-3, -3, 12, 11};
+        pgcPolyFillRect(d, gc, 1, &rectangle);
+    }},
+    DrawingCase{"polygon", [](DrawablePtr d, GCPtr gc) {
+        DDXPointRec corners[] = {{-4, -4}, {10, -4}, {10, 9}, {-4, 9}};
+        miFillPolygon(d, gc, 0, 0, 4, corners);
+    }},
+    DrawingCase{"filled_arc", [](DrawablePtr d, GCPtr gc) {
+        xArc circle{-6, -7, 18, 18, 0, 360 * 64};
+        miPolyFillArc(d, gc, 1, &circle);
+    }},
+    DrawingCase{"wide_line", [](DrawablePtr d, GCPtr gc) {
+        DDXPointRec ends[] = {{-5, 2}, {11, 2}};
+        gc->lineWidth = 20;
+        miWideLine(d, gc, 0, 2, ends);
+    }},
+    DrawingCase{"wide_segment", [](DrawablePtr d, GCPtr gc) {
+        xSegment segment{3, -5, 3, 10};
+        gc->lineWidth = 20;
+        miPolySegment(d, gc, 1, &segment);
+    }},
+    DrawingCase{"wide_rectangle", [](DrawablePtr d, GCPtr gc) {
+        xRectangle rectangle{-4, -4, 14, 13};
+        gc->lineWidth = 16;
+        miPolyRectangle(d, gc, 1, &rectangle);
     }}),
     [](const auto &info) { return std::string(info.param.name); });
 

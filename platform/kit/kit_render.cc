@@ -72,31 +72,24 @@ bool clipContains(RegionPtr clip, int x, int y)
                        [x, y](const BoxRec &b) { return boxContains(b, x, y); });
 }
 
-bool dashOn(const uint8_t *dashes, int numDashes, int step)
-{
-    int period = 0;
-    for (int i = 0; i < numDashes; ++i) period += dashes[i];
-    if (period <= 0) return true;
-    int position = wrap(step, period);
-    for (int i = 0;; ++i) {
-        if (position < dashes[i]) return i % 2 == 0;
-        position -= dashes[i];
-    }
-}
-
 } // namespace kitdraw
 
 using namespace kitdraw;
 
 namespace {
 
-// Calls `pixel(x, y, dx, dy)` for every pixel of every box, with its offset in the box.
+// Calls `pixel(i, x, y, dx, dy)` for every pixel of every box i that the
+// surface holds, with its offset in the box: a box reaching far outside costs
+// no more than the part inside.
 template <typename Pixel>
-void forEachBoxPixel(int nbox, const BoxRec *boxes, Pixel pixel)
+void forEachBoxPixel(const Surface &s, int nbox, const BoxRec *boxes, Pixel pixel)
 {
-    for (int i = 0; i < nbox; ++i)
-        for (int y = boxes[i].y1; y < boxes[i].y2; ++y)
-            for (int x = boxes[i].x1; x < boxes[i].x2; ++x) pixel(i, x, y, x - boxes[i].x1, y - boxes[i].y1);
+    for (int i = 0; i < nbox; ++i) {
+        const BoxRec &b = boxes[i];
+        for (int y = std::max<int>(b.y1, 0); y < std::min<int>(b.y2, s.height); ++y)
+            for (int x = std::max<int>(b.x1, 0); x < std::min<int>(b.x2, s.width); ++x)
+                pixel(i, x, y, x - b.x1, y - b.y1);
+    }
 }
 
 // Copies box pixels from a source surface, each box after its source point,
@@ -145,7 +138,7 @@ void dfbWriteImage(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t pl
 {
     Surface s = surfaceOf(dst);
     if (!s.base) return;
-    forEachBoxPixel(nbox, boxes, [&](int i, int x, int y, int dx, int dy) {
+    forEachBoxPixel(s, nbox, boxes, [&](int i, int x, int y, int dx, int dy) {
         uint32_t pixel = 0;
         std::memcpy(&pixel, image + (imagePoints[i].y + dy) * stride + (imagePoints[i].x + dx) * s.bytesPerPixel(),
                     s.bytesPerPixel());
@@ -167,7 +160,7 @@ void emulWriteBitmap(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t 
                      Bool opaque, ddxBitmapPtr bitmap, DDXPointPtr bitmapPoints)
 {
     Surface s = surfaceOf(dst);
-    forEachBoxPixel(nbox, boxes, [&](int i, int x, int y, int dx, int dy) {
+    forEachBoxPixel(s, nbox, boxes, [&](int i, int x, int y, int dx, int dy) {
         bool set = bitmapBit(*bitmap, bitmapPoints[i].x + dx, bitmapPoints[i].y + dy);
         if (set || opaque) drawPixel(s, x, y, alu, planemask, set ? fg : bg);
     });
@@ -187,7 +180,7 @@ void emulReadBitmap(DrawablePtr src, int x, int y, int w, int h, uint32_t plane,
 void dfbDrawSolidBox(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask, uint32_t pixel)
 {
     Surface s = surfaceOf(dst);
-    forEachBoxPixel(nbox, boxes, [&](int, int x, int y, int, int) { drawPixel(s, x, y, alu, planemask, pixel); });
+    forEachBoxPixel(s, nbox, boxes, [&](int, int x, int y, int, int) { drawPixel(s, x, y, alu, planemask, pixel); });
 }
 
 void emulDrawStippledBox(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t planemask, uint32_t fg,
@@ -195,7 +188,7 @@ void emulDrawStippledBox(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint3
 {
     Surface s = surfaceOf(dst);
     if (!stipple || stipple->width <= 0 || stipple->height <= 0) return;
-    forEachBoxPixel(nbox, boxes, [&](int, int x, int y, int, int) {
+    forEachBoxPixel(s, nbox, boxes, [&](int, int x, int y, int, int) {
         bool set = bitmapBit(*stipple, wrap(x - xorg, stipple->width), wrap(y - yorg, stipple->height));
         if (set || opaque) drawPixel(s, x, y, alu, planemask, set ? fg : bg);
     });
@@ -206,7 +199,7 @@ void emulDrawTiledBox(DrawablePtr dst, int nbox, BoxPtr boxes, int alu, uint32_t
 {
     Surface s = surfaceOf(dst), t = surfaceOf(tile);
     if (!t.base || t.width <= 0 || t.height <= 0 || t.bitsPerPixel != s.bitsPerPixel) return;
-    forEachBoxPixel(nbox, boxes, [&](int, int x, int y, int, int) {
+    forEachBoxPixel(s, nbox, boxes, [&](int, int x, int y, int, int) {
         drawPixel(s, x, y, alu, planemask, t.get(wrap(x - xorg, t.width), wrap(y - yorg, t.height)));
     });
 }
@@ -225,8 +218,9 @@ void emulDrawDashedLine(DrawablePtr dst, RegionPtr clip, int alu, uint32_t plane
                         int y2)
 {
     Surface s = surfaceOf(dst);
+    const DashList list(dashes, numDashes);
     walkLine(x1, y1, x2, y2, [&](int x, int y, int step) {
-        bool on = dashOn(dashes, numDashes, step + dashOffset);
+        bool on = list.onAt(step + dashOffset);
         if ((on || doubleDash) && clipContains(clip, x, y)) drawPixel(s, x, y, alu, planemask, on ? fg : bg);
     });
 }

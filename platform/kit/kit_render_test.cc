@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "kit_host.h"
@@ -51,6 +52,41 @@ TEST(SoftwareDrawing, BoxesStayInsideTheDrawable)
     EXPECT_EQ(pixmap.at(2, 2), 1u);
     EXPECT_EQ(pixmap.at(3, 3), 0xABCDEF01u);
 }
+
+struct DashCase {
+    const char *name;
+    std::vector<uint8_t> dashes;
+    int offset;
+    bool doubleDash;
+    std::string expected; // '#' the foreground, '-' the background, '.' untouched
+};
+
+void PrintTo(const DashCase &c, std::ostream *os) { *os << c.name; }
+
+class DashedLines : public testing::TestWithParam<DashCase> {};
+
+// A zero-width line along one row from its first pixel to its last.
+TEST_P(DashedLines, FollowTheListFromTheOffset)
+{
+    const DashCase &c = GetParam();
+    const int width = static_cast<int>(c.expected.size());
+    Pixmap row(width, 1, 8);
+    emulDrawDashedLine(&row.drawable, nullptr, GXcopy, 0xFF, 9, 4, c.doubleDash, c.dashes.data(),
+                       static_cast<int>(c.dashes.size()), c.offset, 0, 0, width - 1, 0);
+    std::string drawn;
+    for (int x = 0; x < width; ++x) drawn += row.at(x, 0) == 9 ? '#' : row.at(x, 0) == 4 ? '-' : '.';
+    EXPECT_EQ(drawn, c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, DashedLines, testing::Values(
+    DashCase{"offset", {2, 1}, 1, false, "#.##.##"},
+    DashCase{"double_dashes_draw_the_gaps_in_the_background", {2, 1}, 0, true, "##-##-#"},
+    // An odd list is taken twice over: {3} is on 3, off 3.
+    DashCase{"one_dash", {3}, 0, false, "###...###."},
+    DashCase{"one_dash_from_its_off_half", {3}, 4, false, "..###...##"},
+    DashCase{"three_dashes", {1, 2, 3}, 0, true, "#--###-##---#"},
+    DashCase{"no_length", {0}, 0, false, "#####"}),
+    [](const auto &info) { return std::string(info.param.name); });
 
 // An overlapping copy within one pixmap must read every source pixel before overwriting it.
 struct CopyCase {

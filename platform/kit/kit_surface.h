@@ -2,6 +2,7 @@
 // drawable, the drawing functions and clip tests.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -75,7 +76,38 @@ void walkLine(int x1, int y1, int x2, int y2, Visit visit)
     }
 }
 
-// Whether the pixel at `step` along a line falls in an on-dash.
-bool dashOn(const uint8_t *dashes, int numDashes, int step);
+// A GC's dash list as lines follow it: dashes alternating on and off, the list
+// taken twice over when it has an odd number of them, so that {3} is on 3, off
+// 3. Without dashes, or with none of any length, it has no pattern and a line
+// is one on dash.
+class DashList {
+public:
+    DashList(const uint8_t *dashes, int numDashes) : dashes_(dashes), count_(dashes ? std::max(numDashes, 0) : 0)
+    {
+        for (int i = 0; i < count_; ++i) period_ += dashes_[i];
+        if (count_ % 2) period_ *= 2;
+    }
+    bool patterned() const { return period_ > 0; }
+    // The number of dashes in one period.
+    int size() const { return count_ % 2 ? 2 * count_ : count_; }
+    int length(int index) const { return dashes_[index % count_]; }
+    static bool on(int index) { return index % 2 == 0; }
+
+    // The dash `step` pixels along a patterned list, and how much of it is left from there.
+    struct Place {
+        int index, left;
+    };
+    Place at(int step) const
+    {
+        int position = wrap(step, period_), index = 0;
+        while (position >= length(index)) position -= length(index++);
+        return {index, length(index) - position};
+    }
+    bool onAt(int step) const { return !patterned() || on(at(step).index); }
+
+private:
+    const uint8_t *dashes_;
+    int count_, period_ = 0;
+};
 
 } // namespace kitdraw
