@@ -793,25 +793,31 @@ void miZeroPolyArc(DrawablePtr dst, GCPtr gc, int n, xArc *arcs)
         }
 }
 
-void miPolyArc(DrawablePtr dst, GCPtr gc, int n, xArc *arcs)
+namespace {
+
+// Each arc's area, as `add` gathers it, filled in the foreground.
+template <typename AddArea>
+void fillEachArc(DrawablePtr dst, GCPtr gc, int n, const xArc *arcs, AddArea add)
 {
-    if (gc->lineWidth <= 0) { miZeroPolyArc(dst, gc, n, arcs); return; }
     for (int i = 0; i < n; ++i)
         if (std::optional<Arc> arc = arcOf(dst, arcs[i])) {
             Area area(dst, gc);
-            addWideArc(area, *arc, gc->lineWidth / 2.0L);
+            add(area, *arc);
             area.fill(dst, gc, gc->fgPixel);
         }
 }
 
+} // namespace
+
+void miPolyArc(DrawablePtr dst, GCPtr gc, int n, xArc *arcs)
+{
+    if (gc->lineWidth <= 0) { miZeroPolyArc(dst, gc, n, arcs); return; }
+    fillEachArc(dst, gc, n, arcs, [gc](Area &area, const Arc &arc) { addWideArc(area, arc, gc->lineWidth / 2.0L); });
+}
+
 void miPolyFillArc(DrawablePtr dst, GCPtr gc, int n, xArc *arcs)
 {
-    for (int i = 0; i < n; ++i)
-        if (std::optional<Arc> arc = arcOf(dst, arcs[i])) {
-            Area area(dst, gc);
-            addFilledArc(area, *arc, gc->arcMode);
-            area.fill(dst, gc, gc->fgPixel);
-        }
+    fillEachArc(dst, gc, n, arcs, [gc](Area &area, const Arc &arc) { addFilledArc(area, arc, gc->arcMode); });
 }
 
 // A rectangle's outline is one closed path from its top left corner round

@@ -392,8 +392,7 @@ TrialOutcome run_trial(const TrialTimings &timings)
     // Both children see the trial display: the stand-in server takes its
     // number from DISPLAY, which otherwise could be the administrator's own
     // X session while the tool watches the trial display's socket.
-    std::string display_name = ":" + *display;
-    setenv("DISPLAY", display_name.c_str(), 1);
+    setenv("DISPLAY", zel::display_name()->c_str(), 1);
     Trial trial;
     pid_t tool = getpid();
     trial.server = fork();
@@ -477,7 +476,7 @@ void check_popup_on_boot(void)
     auto display = trial_display();
     if (!display || !console_is_wscons())
         std::exit(255);
-    setenv("DISPLAY", (":" + *display).c_str(), 1);
+    setenv("DISPLAY", zel::display_name()->c_str(), 1);
     // The console's type is installed with the system, below the root; the
     // empty entry at the end keeps the system's own descriptions.
     std::string terminfo_dirs = zel::root_path(kTerminfoDir) + ":";
