@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ddxkit.h"
+#include "rgb_image.h"
 #include "sim_board.h"
 
 namespace __attribute__((visibility("default"))) kithost {
@@ -84,6 +85,36 @@ private:
     GCRec gc_{};
     pgcPrivGC priv_{};
     RegionRec wholeDrawable_{};
+};
+
+// A pixmap in the layout of a screen (rows of width x bits per pixel / 8
+// bytes), for the kit's software to draw the requests a driver drew on the
+// board: its picture is the reference the board's scan-out must equal.
+class Pixmap {
+public:
+    Pixmap(ScreenPtr screen, int width, int height, int bitsPerPixel)
+        : memory_(static_cast<size_t>(width) * height * bitsPerPixel / 8)
+    {
+        drawable_.type = DRAWABLE_PIXMAP;
+        drawable_.depth = static_cast<uint8_t>(bitsPerPixel == 32 ? 24 : bitsPerPixel);
+        drawable_.bitsPerPixel = static_cast<uint8_t>(bitsPerPixel);
+        drawable_.width = static_cast<uint16_t>(width);
+        drawable_.height = static_cast<uint16_t>(height);
+        drawable_.pScreen = screen;
+        drawable_.bits = memory_.data();
+        drawable_.bytesPerLine = width * bitsPerPixel / 8;
+    }
+    Pixmap(const Pixmap &) = delete;
+    Pixmap &operator=(const Pixmap &) = delete;
+
+    DrawablePtr drawable() { return &drawable_; }
+    std::vector<uint8_t> &memory() { return memory_; }
+    // The pixels as the board shows them (the palette only counts at 8 bits).
+    kitimage::RgbImage image(const kitimage::Palette &palette) { return kitimage::fromDrawable(&drawable_, palette); }
+
+private:
+    std::vector<uint8_t> memory_;
+    DrawableRec drawable_{};
 };
 
 } // namespace kithost

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "rgb_image.h"
 #include "sim_engine.h"
 
 namespace __attribute__((visibility("default"))) simhw {
@@ -136,6 +137,19 @@ public:
     int16_t cursorX() const { return static_cast<int16_t>(reg(kCursorPosition) & 0xFFFF); }
     int16_t cursorY() const { return static_cast<int16_t>(reg(kCursorPosition) >> 16); }
     uint16_t cursorPixel(int x, int y) const;
+
+    // The picture the board sends to its monitor, decoded from its registers
+    // and video memory only: the CRTC's display size, start address and line
+    // pitch, the pixel size of CR28, the RAMDAC's colour mode (palette at 8
+    // bits, 5:6:5 or 5:5:5 at 16, 8:8:8 at 32) and the hardware cursor over
+    // it. A blanked screen is black; so is a text mode, which is not decoded.
+    struct ScanLayout {
+        int width = 0, height = 0;
+        uint32_t start = 0, pitch = 0; // bytes
+        int bytesPerPixel = 0;         // 0: not a graphics mode
+    };
+    ScanLayout scanLayout() const;
+    kitimage::RgbImage scanOut() const;
 
 private:
     static constexpr uint32_t kCursorPosition = bar0::RAMDAC + 0x300;
