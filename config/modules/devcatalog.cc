@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 extern char **environ;
@@ -231,7 +232,8 @@ Pairs screen_attributes(const DeviceRecord &adapter)
 
 std::string size_text(int32_t diagonal)
 {
-    return std::to_string(diagonal) + "-inch (" + std::to_string(static_cast<int32_t>(diagonal * 2.54 + 0.5)) + "cm)";
+    // In 64 bits: the centimetres of a large diagonal do not fit 32.
+    return std::to_string(diagonal) + "-inch (" + std::to_string(static_cast<int64_t>(diagonal * 2.54 + 0.5)) + "cm)";
 }
 
 // The XSCREENCONFIG instance of an adapter and a monitor.
@@ -253,9 +255,11 @@ Pairs screen_config_attributes(const DeviceRecord &adapter, const DeviceRecord &
     if (!module || module->find(".ddx") == std::string::npos)
         return {};
 
-    // A size of 0 would be no size at all: the default stands then.
+    // A size of 0 would be no size at all, one beyond 32 bits no diagonal an
+    // instance can carry: the default stands then.
     const DbEntry *crt_size = find_entry(description.get(), "CRTSize");
-    if (crt_size && crt_size->kind == DB_INTEGER && crt_size->value.integer > 0)
+    if (crt_size && crt_size->kind == DB_INTEGER && crt_size->value.integer > 0 &&
+        crt_size->value.integer <= INT32_MAX)
         diagonal = static_cast<int32_t>(crt_size->value.integer);
     Mode mode = default_mode(display_modes(info->path, description->path));
     std::string res = std::to_string(mode.width) + "x" + std::to_string(mode.height);

@@ -294,6 +294,9 @@ TEST_F(MappingTest, ScreenSizesComeFromTheMonitorOrTheBoardKind)
         {"Laptop = True\n", "CRTSize = 21\n", "21-inch (53cm)"},
         {"", "CRTSize = 14\nCRTSize = 19\n", "19-inch (48cm)"},
         {"", "CRTSize = 0\n", "17-inch (43cm)"},
+        {"", "CRTSize = 1000000000\n", "1000000000-inch (2540000000cm)"},
+        {"", "CRTSize = 2147483647\n", "2147483647-inch (5454608463cm)"},
+        {"", "CRTSize = 2147483648\n", "17-inch (43cm)"},
     };
     for (const SizeCase &c : cases) {
         PairList pairs = screen_config(

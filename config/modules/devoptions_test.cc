@@ -2,6 +2,7 @@
 // devices.
 #include "catalog_fixture.h"
 
+#include <cstdint>
 #include <cstring>
 
 using namespace catalog_test;
@@ -21,6 +22,10 @@ TEST_F(CatalogTest, DotsPerInchOfA4To3Screen)
     const DpiCase cases[] = {
         {17, 1024, 768, 75, 75}, {14, 1280, 1024, 90, 90}, {21, 1600, 1200, 90, 90},
         {19, 1280, 1024, 84, 89}, {10, 640, 480, 80, 80},   {0, 640, 480, 90, 90},
+        // Sizes and resolutions that are not positive: no dots rather than a
+        // float that does not fit the integer.
+        {17, 0, 0, 0, 0}, {17, -1024, -768, 0, 0}, {-17, 1024, 768, 0, 0},
+        {1, INT32_MIN, INT32_MIN, 0, 0}, {-1, INT32_MAX, INT32_MAX, 0, 0},
     };
     for (const DpiCase &c : cases) {
         int32_t dpix = -1, dpiy = -1;

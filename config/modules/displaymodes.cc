@@ -155,10 +155,14 @@ int32_t depth_of(int32_t colors)
 
 std::string rate_text(int32_t hz) { return hz > 0 ? std::to_string(hz) : "Interlaced"; }
 
+// Held to 0..90: a screen of no size gives the most; a size or resolution
+// that is not positive gives none (its quotient may not fit an integer).
 static int32_t limited_dpi(float dots)
 {
-    if (!std::isfinite(dots) || dots >= 90.0f)
+    if (std::isnan(dots) || dots >= 90.0f)
         return 90;
+    if (dots <= 0.0f)
+        return 0;
     return static_cast<int32_t>(dots);
 }
 
