@@ -408,7 +408,7 @@ TEST_F(LoadedDriver, EntryFillsTheScreenPrivatesAndFormats)
     EXPECT_EQ(server->releaseDisplay, ddxReleaseDisplay);
     EXPECT_EQ(server->acquireDisplay, ddxAcquireDisplay);
     EXPECT_EQ(sizeof(qorScreenRec), 212u);
-    const std::vector<std::vector<uint8_t>> formats = {{1, 1, 32}, {8, 8, 32}, {24, 32, 32}};
+    const std::vector<std::vector<uint8_t>> formats = {{1, 1, 32}, {8, 8, 32}, {16, 16, 32}, {24, 32, 32}};
     EXPECT_EQ(kithost::pixmapFormats(), formats);
     EXPECT_EQ(kithost::steps(0).initBanner, 1);
 }

@@ -10,28 +10,6 @@ using namespace nvtest;
 
 constexpr uint32_t kCursorPosition = 0x680300, kCursorImage = 0x71F800;
 
-// An X cursor: bitmaps of the server's padded row width (whole 32-bit words).
-struct TestCursor {
-    TestCursor(int width, int height, uint16_t xhot = 0, uint16_t yhot = 0)
-        : stride((width + 31) / 32 * 4), source(static_cast<size_t>(stride * height)), mask(source.size())
-    {
-        cursor.bits = {source.data(), mask.data(), static_cast<uint16_t>(width), static_cast<uint16_t>(height), xhot, yhot};
-        colours(0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0);
-        cursor.refcnt = 1;
-    }
-    void colours(uint16_t fr, uint16_t fg, uint16_t fb, uint16_t br, uint16_t bg, uint16_t bb)
-    {
-        cursor.foreRed = fr, cursor.foreGreen = fg, cursor.foreBlue = fb;
-        cursor.backRed = br, cursor.backGreen = bg, cursor.backBlue = bb;
-    }
-    void set(std::vector<uint8_t> &bitmap, int x, int y) { bitmap[y * stride + x / 8] |= static_cast<uint8_t>(1 << (x % 8)); }
-    NvCursorImage *image() { return static_cast<NvCursorImage *>(cursor.devPriv[0]); }
-
-    int stride;
-    std::vector<uint8_t> source, mask;
-    CursorRec cursor{};
-};
-
 class HardwareCursor : public AcceleratedScreen {
 protected:
     void SetUp() override

@@ -6,41 +6,6 @@ namespace {
 
 using namespace nvtest;
 
-// A font of glyphs with given metrics and pseudo-random images.
-struct TestFont {
-    explicit TestFont(std::vector<xCharInfo> metrics, int ascent, int descent, uint32_t flags)
-    {
-        font.info.fontAscent = ascent;
-        font.info.fontDescent = descent;
-        font.info.flags = flags;
-        uint32_t seed = 0x2545F491;
-        for (const xCharInfo &m : metrics) {
-            const int width = m.rightSideBearing - m.leftSideBearing, words = (width + 31) / 32;
-            std::vector<uint32_t> image(static_cast<size_t>(std::max(0, words * (m.ascent + m.descent))));
-            for (size_t i = 0; i < image.size(); ++i) {
-                seed = seed * 1103515245 + 12345;
-                const int bits = width - static_cast<int>(i % words) * 32;
-                image[i] = (seed ^ seed >> 13) & (bits >= 32 ? ~0u : (1u << bits) - 1);
-            }
-            images.push_back(std::move(image));
-            glyphs.push_back({m, nullptr});
-            font.info.maxbounds.leftSideBearing = std::max(font.info.maxbounds.leftSideBearing, m.leftSideBearing);
-            font.info.maxbounds.characterWidth = std::max(font.info.maxbounds.characterWidth, m.characterWidth);
-        }
-        for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i].bits = images[i].empty() ? nullptr : images[i].data();
-    }
-    // The glyphs of a text whose characters are glyph numbers ('0', '1', ...).
-    std::vector<CharInfoPtr> text(const char *codes)
-    {
-        std::vector<CharInfoPtr> out;
-        for (const char *c = codes; *c; ++c) out.push_back(&glyphs[static_cast<size_t>(*c - '0')]);
-        return out;
-    }
-    FontRec font{};
-    std::vector<std::vector<uint32_t>> images;
-    std::vector<CharInfoRec> glyphs;
-};
-
 constexpr uint32_t kTerminal = FONT_NO_OVERLAP | FONT_TERMINAL;
 
 // A 6 x 13 terminal font.

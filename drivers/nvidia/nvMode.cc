@@ -117,24 +117,32 @@ void writeSurfaces(NvHwRec *hw, const uint32_t (&offsets)[4], const uint32_t (&p
 bool isTntClass(const NvHwRec *hw) { return hw->arch == NV_ARCH_04; }
 bool isGeForceClass(const NvHwRec *hw) { return hw->arch == NV_ARCH_10 || hw->arch == NV_ARCH_20; }
 
+template <size_t A, size_t B, size_t C>
+void applyByDepth(NvWindow window, int depth, const RivaTableEntry (&eight)[A], const RivaTableEntry (&sixteen)[B],
+                  const RivaTableEntry (&deep)[C])
+{
+    if (depth == 24 || depth == 32) nvApplyTable(window, deep);
+    else if (depth == 16) nvApplyTable(window, sixteen);
+    else nvApplyTable(window, eight);
+}
+
 // The engine's register tables for the family, with the colour formats of the depth.
 void applyEngineTables(NvHwRec *hw, int depth)
 {
-    bool deep = depth == 24 || depth == 32;
     nvApplyTable(hw->PMC, RivaTablePMC);
     nvApplyTable(hw->PTIMER, RivaTablePTIMER);
     if (isTntClass(hw)) {
         nvApplyTable(hw->PFIFO, nv4TablePFIFO);
         nvApplyTable(hw->PRAMIN, nv4TablePRAMIN);
         nvApplyTable(hw->PGRAPH, nv4TablePGRAPH);
-        nvApplyTable(hw->PRAMIN, deep ? nv4TablePRAMIN_32BPP : nv4TablePRAMIN_8BPP);
-        nvApplyTable(hw->PGRAPH, deep ? nv4TablePGRAPH_32BPP : nv4TablePGRAPH_8BPP);
+        applyByDepth(hw->PRAMIN, depth, nv4TablePRAMIN_8BPP, nv4TablePRAMIN_16BPP, nv4TablePRAMIN_32BPP);
+        applyByDepth(hw->PGRAPH, depth, nv4TablePGRAPH_8BPP, nv4TablePGRAPH_16BPP, nv4TablePGRAPH_32BPP);
     } else if (isGeForceClass(hw)) {
         nvApplyTable(hw->PFIFO, nv10TablePFIFO);
         nvApplyTable(hw->PRAMIN, nv10TablePRAMIN);
         nvApplyTable(hw->PGRAPH, nv10TablePGRAPH);
-        nvApplyTable(hw->PRAMIN, deep ? nv10TablePRAMIN_32BPP : nv10TablePRAMIN_8BPP);
-        nvApplyTable(hw->PGRAPH, deep ? nv10TablePGRAPH_32BPP : nv10TablePGRAPH_8BPP);
+        applyByDepth(hw->PRAMIN, depth, nv10TablePRAMIN_8BPP, nv10TablePRAMIN_16BPP, nv10TablePRAMIN_32BPP);
+        applyByDepth(hw->PGRAPH, depth, nv10TablePGRAPH_8BPP, nv10TablePGRAPH_16BPP, nv10TablePGRAPH_32BPP);
     }
     hw->triObj = nullptr;
 }
@@ -174,21 +182,29 @@ void setupGeForceMemory(NvHwRec *hw)
     clearEngineTables(hw);
 }
 
+// Bytes per pixel of a depth: 1, 2 or 4 (3 for a packed depth 24).
+int bytesPerPixelOf(int depth) { return (depth + 1) / 8; }
+
+// The one line pitch that the CRTC, the engine's surfaces and the kit's frame
+// buffer layout all use: the screen's width in pixels of the depth.
+uint32_t linePitch(int depth, int screenWidth) { return static_cast<uint32_t>(bytesPerPixelOf(depth) * screenWidth); }
+
 } // namespace
 
 void nvSetExtRegs(ScreenPtr pScreen, int depth, int screenWidth, int displayWidth, int /*hd*/, int vd, int ht,
                   int vss, int vt, int m, int n, int p, int burst, int lowWater)
 {
     NvHwRec *hw = nvHwOf(pScreen);
-    const int bytesPerPixel = (depth + 1) / 8;
-    const auto pitch = static_cast<uint32_t>(bytesPerPixel * screenWidth);
+    const int bytesPerPixel = bytesPerPixelOf(depth);
+    const uint32_t pitch = linePitch(depth, screenWidth);
 
     applyEngineTables(hw, depth);
     writeSurfaces(hw, {0, 0, 0, 0}, {pitch, pitch, pitch, pitch});
     if (isGeForceClass(hw)) setupGeForceMemory(hw);
     nvApplyTable(hw->FIFO, RivaTableFIFO);
 
-    writeExtCrtc(hw, 0x19, (((screenWidth / 8) * bytesPerPixel) & 0x700) >> 3);
+    // The pitch's bits 8-10 (in 8-byte units); CR13 holds the low bits.
+    writeExtCrtc(hw, 0x19, ((pitch / 8) & 0x700) >> 3);
 
     hw->cursorCtrl = 0xFC;
     nvWr32(hw->ramdacRegs, 0x300, 0);
@@ -222,9 +238,10 @@ void nvSetGraphics(ScreenPtr pScreen, ddxModePtr mode)
     const CrtcPorts ports = crtcPorts();
     const uint8_t seq1 = beginProgramming(hw, ports);
 
-    const int depth = info->bitsPerPixel == 8 ? 8 : 32;
+    // 8-bit screens use the palette, 16-bit ones are 5:6:5 and 32-bit ones 8:8:8.
+    const int depth = info->bitsPerPixel;
     rivaOpaqueMonochrome = depth == 8 ? 0xFFFFFF00 : 0xFF000000;
-    const int bytesPerPixel = (depth + 1) / 8;
+    const int bytesPerPixel = bytesPerPixelOf(depth);
 
     // Without a fitting setting the text mode's clock and arbitration stay.
     uint32_t clock = static_cast<uint32_t>(mode->clockKHz);
@@ -267,7 +284,7 @@ void nvSetGraphics(ScreenPtr pScreen, ddxModePtr mode)
         static_cast<uint8_t>(t.vss),
         cr11,
         static_cast<uint8_t>(t.vd),
-        static_cast<uint8_t>(info->bytesPerLine / 8),
+        static_cast<uint8_t>(linePitch(depth, info->width) / 8),
         0,
         static_cast<uint8_t>(t.vd),
         static_cast<uint8_t>(t.vt + 1),

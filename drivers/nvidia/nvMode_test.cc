@@ -182,16 +182,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, TimingEdges, testing::Values(
     TimingEdge{"total_259_clears_2D", 2080, 806, 1024, 8, 0x2D, 0},
     TimingEdge{"vertical_total_1024_sets_25_bit_0", 1344, 1026, 1024, 8, 0x25, 0x01},
     TimingEdge{"vertical_total_1023_clears_25", 1344, 1025, 1024, 8, 0x25, 0x00},
-    TimingEdge{"sixteen_bits_program_four_bytes", 1344, 806, 1024, 16, 0x28, 3}),
+    TimingEdge{"sixteen_bits_program_two_bytes", 1344, 806, 1024, 16, 0x28, 2},
+    TimingEdge{"sixteen_bits_pitch_low_bits", 1344, 806, 1024, 16, 0x13, 0x00},
+    TimingEdge{"sixteen_bits_pitch_high_bits", 1344, 806, 1024, 16, 0x19, 0x20}),
     [](const auto &info) { return std::string(info.param.name); });
 
-TEST_F(SetGraphics, SixteenBitScreenUsesTheDeepTables)
+// A 16-bit screen is a true 5:6:5 mode: 2-byte pixels for the CRTC, the
+// engine's surfaces and colour formats, and the RAMDAC.
+TEST_F(SetGraphics, SixteenBitScreenIsFiveSixFive)
 {
     probe({}, screenFor(kModes[4].mode, 1024, 16));
     nvSetGraphics(screen, &info->mode);
     EXPECT_EQ(rivaOpaqueMonochrome, 0xFF000000u);
-    EXPECT_EQ(board->reg(kPramin + 0x1424), 0xE02u);
-    EXPECT_EQ(board->reg(kRamdac + 0x600), 0x00100100u);
+    EXPECT_EQ(board->reg(kPramin + 0x1424), 0xC02u);
+    EXPECT_EQ(board->reg(kPramin + 0x1444), 0xB02u);
+    EXPECT_EQ(board->reg(kRamdac + 0x600), 0x00101100u);
+    EXPECT_EQ(board->reg(kPgraph + 0x670), 2048u);
+    EXPECT_EQ(board->scanLayout().pitch, 2048u);
+    EXPECT_EQ(board->scanLayout().bytesPerPixel, 2);
 }
 
 // ---- Register tables by family ----
@@ -205,9 +213,9 @@ struct FamilyCase {
 void PrintTo(const FamilyCase &c, std::ostream *os) { *os << c.name; }
 
 const FamilyCase kFamilies[] = {
-    {"tnt2_8", 0x0028, 4, 8},         {"tnt2_32", 0x0028, 4, 32},
-    {"geforce2mx_8", 0x0110, 16, 8},  {"geforce2mx_32", 0x0110, 16, 32},
-    {"geforce3_8", 0x0200, 32, 8},    {"geforce3_32", 0x0200, 32, 32},
+    {"tnt2_8", 0x0028, 4, 8},        {"tnt2_16", 0x0028, 4, 16},        {"tnt2_32", 0x0028, 4, 32},
+    {"geforce2mx_8", 0x0110, 16, 8}, {"geforce2mx_16", 0x0110, 16, 16}, {"geforce2mx_32", 0x0110, 16, 32},
+    {"geforce3_8", 0x0200, 32, 8},   {"geforce3_16", 0x0200, 32, 16},   {"geforce3_32", 0x0200, 32, 32},
 };
 
 class FamilyTables : public ProbedBoard, public testing::WithParamInterface<FamilyCase> {
@@ -227,7 +235,13 @@ TEST_P(FamilyTables, AreAppliedInOrderWithTheDepthsFormats)
     const FamilyCase &c = GetParam();
     setUpFamily(c);
     nvSetGraphics(screen, &info->mode);
-    const bool deep = c.bitsPerPixel == 32;
+    // Colour formats by depth: contexts, the pattern context and the engine's three format words.
+    struct Formats {
+        uint32_t context, pattern, surface, patternFormat, colours;
+    };
+    const Formats formats = c.bitsPerPixel == 8    ? Formats{0x302, 0x202, 0x00111111, 0x00001010, 0x03020202}
+                            : c.bitsPerPixel == 16 ? Formats{0xC02, 0xB02, 0x0055B555, 0x000050C5, 0x0C0B0B0B}
+                                                   : Formats{0xE02, 0xD02, 0x0077D777, 0x000070E5, 0x0E0D0D0D};
     const RegWrite milestones[] = {
         mmio(kPmc + 0x200, 0xFFFFFFFF),           // engines enabled
         mmio(kPtimer + 0x100, 0xFFFFFFFF),        // timer interrupts cleared
@@ -236,11 +250,11 @@ TEST_P(FamilyTables, AreAppliedInOrderWithTheDepthsFormats)
         mmio(kPramin + 0x4, 0x80011145),
         mmio(kPramin + 0x1420, 0x01008043),       // raster operation context
         mmio(kPgraph + 0x170, 0x10010100),        // engine context control
-        mmio(kPramin + 0x1424, deep ? 0xE02u : 0x302u),
-        mmio(kPramin + 0x1444, deep ? 0xD02u : 0x202u), // pattern context
-        mmio(kPgraph + 0x724, deep ? 0x0077D777u : 0x00111111u),
-        mmio(kPgraph + 0x618, deep ? 0x000070E5u : 0x00001010u),
-        mmio(kPgraph + 0x830, deep ? 0x0E0D0D0Du : 0x03020202u),
+        mmio(kPramin + 0x1424, formats.context),
+        mmio(kPramin + 0x1444, formats.pattern),
+        mmio(kPgraph + 0x724, formats.surface),
+        mmio(kPgraph + 0x618, formats.patternFormat),
+        mmio(kPgraph + 0x830, formats.colours),
         mmio(kFifo + 0x0000, 0x80000000), mmio(kFifo + 0x2000, 0x80000001), mmio(kFifo + 0x4000, 0x80000002),
         mmio(kFifo + 0x6000, 0x80000010), mmio(kFifo + 0x8000, 0x80000011), mmio(kFifo + 0xA000, 0x80000012),
         mmio(kFifo + 0xC000, 0x80000016), mmio(kFifo + 0xE000, 0x80000013),
@@ -271,7 +285,7 @@ TEST_P(FamilyTables, SetUpTheSurfacesAndMemory)
     const FamilyCase &c = GetParam();
     setUpFamily(c, 0x00001235);
     nvSetGraphics(screen, &info->mode);
-    const uint32_t pitch = (c.bitsPerPixel == 8 ? 1 : 4) * 1024;
+    const uint32_t pitch = static_cast<uint32_t>(c.bitsPerPixel / 8 * 1024);
     const uint32_t offsets = c.arch == 32 ? 0x820 : 0x640, pitches = c.arch == 32 ? 0x850 : 0x670;
     const uint32_t pitchCount = c.arch == 32 ? 6 : c.arch == 16 ? 5 : 4;
     for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(lastWrite(*board, Space::Mmio, kPgraph + offsets + 4 * i), 0u);
@@ -375,7 +389,7 @@ TEST_P(FamilyTables, BindTheEnginesObjects)
         std::memcpy(&value, board->vram() + y * 1024 * bytes + x * bytes, bytes);
         return value;
     };
-    const uint32_t colour = c.bitsPerPixel == 8 ? 0xEF : 0x00ABCDEF;
+    const uint32_t colour = c.bitsPerPixel == 8 ? 0xEF : c.bitsPerPixel == 16 ? 0xCDEF : 0x00ABCDEF;
     EXPECT_EQ(pixel(100, 20), colour);
     EXPECT_EQ(pixel(101, 22), colour);
     EXPECT_EQ(pixel(102, 20), 0u);

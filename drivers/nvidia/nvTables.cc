@@ -141,6 +141,21 @@ const RivaTableEntry nv4TablePRAMIN_8BPP[11] = {
     {W(0x14B4), 0x00000000},
 };
 
+// 16 bits: 5:6:5 surfaces and colours, a 16-bit pattern.
+const RivaTableEntry nv4TablePRAMIN_16BPP[11] = {
+    {W(0x1424), 0x00000C02},
+    {W(0x1434), 0x00000C02},
+    {W(0x1444), 0x00000B02},
+    {W(0x1454), 0x00000C02},
+    {W(0x1464), 0x00000C02},
+    {W(0x1474), 0x00000C02},
+    {W(0x1484), 0x00000C02},
+    {W(0x14F4), 0x00000C02},
+    {W(0x1494), 0x00000C02},
+    {W(0x14A4), 0x00000C02},
+    {W(0x14B4), 0x00000C02},
+};
+
 const RivaTableEntry nv4TablePRAMIN_32BPP[11] = {
     {W(0x1424), 0x00000E02},
     {W(0x1434), 0x00000E02},
@@ -258,6 +273,21 @@ const RivaTableEntry nv10TablePRAMIN_8BPP[12] = {
     {W(0x14F4), 0x00000000},
 };
 
+const RivaTableEntry nv10TablePRAMIN_16BPP[12] = {
+    {W(0x1424), 0x00000C02},
+    {W(0x1434), 0x00000C02},
+    {W(0x1444), 0x00000B02},
+    {W(0x1454), 0x00000C02},
+    {W(0x1464), 0x00000C02},
+    {W(0x1474), 0x00000C02},
+    {W(0x1484), 0x00000C02},
+    {W(0x1504), 0x00000C02},
+    {W(0x1494), 0x00000C02},
+    {W(0x14A4), 0x00000C02},
+    {W(0x14B4), 0x00000C02},
+    {W(0x14F4), 0x00000C02},
+};
+
 const RivaTableEntry nv10TablePRAMIN_32BPP[12] = {
     {W(0x1424), 0x00000E02},
     {W(0x1434), 0x00000E02},
@@ -332,11 +362,17 @@ const RivaTableEntry nv4TablePGRAPH[55] = {
     {W(0x0614), 0x00007FFF},  // absolute clip y maximum
 };
 
-// Colour formats of the engine at 8 and at 32 bits per pixel.
+// Colour formats of the engine at 8, 16 (5:6:5) and 32 bits per pixel.
 const RivaTableEntry nv4TablePGRAPH_8BPP[3] = {
     {W(0x0724), 0x00111111},  // surface format
     {W(0x0618), 0x00001010},  // pattern format
     {W(0x0830), 0x03020202},  // colour formats
+};
+
+const RivaTableEntry nv4TablePGRAPH_16BPP[3] = {
+    {W(0x0724), 0x0055B555},  // surface format
+    {W(0x0618), 0x000050C5},  // pattern format
+    {W(0x0830), 0x0C0B0B0B},  // colour formats
 };
 
 const RivaTableEntry nv4TablePGRAPH_32BPP[3] = {

@@ -26,17 +26,21 @@ extern const RivaTableEntry nv4TablePFIFO[19];
 extern const RivaTableEntry nv4TablePRAMIN[77];
 extern const RivaTableEntry nv4TablePGRAPH[55];
 extern const RivaTableEntry nv4TablePRAMIN_8BPP[11];
+extern const RivaTableEntry nv4TablePRAMIN_16BPP[11];
 extern const RivaTableEntry nv4TablePRAMIN_32BPP[11];
 extern const RivaTableEntry nv4TablePGRAPH_8BPP[3];
+extern const RivaTableEntry nv4TablePGRAPH_16BPP[3];
 extern const RivaTableEntry nv4TablePGRAPH_32BPP[3];
 extern const RivaTableEntry nv10TablePRAMIN[82];
 extern const RivaTableEntry nv10TablePGRAPH[70];
 extern const RivaTableEntry nv10TablePRAMIN_8BPP[12];
+extern const RivaTableEntry nv10TablePRAMIN_16BPP[12];
 extern const RivaTableEntry nv10TablePRAMIN_32BPP[12];
 
 /* Both families share the FIFO set-up and the colour format registers of the engine. */
 inline constexpr auto &nv10TablePFIFO = nv4TablePFIFO;
 inline constexpr auto &nv10TablePGRAPH_8BPP = nv4TablePGRAPH_8BPP;
+inline constexpr auto &nv10TablePGRAPH_16BPP = nv4TablePGRAPH_16BPP;
 inline constexpr auto &nv10TablePGRAPH_32BPP = nv4TablePGRAPH_32BPP;
 
 template <size_t N>

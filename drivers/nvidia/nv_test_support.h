@@ -113,7 +113,7 @@ protected:
         info = ddxInfo[0];
         hw = static_cast<NvHwRec *>(info->hwRec);
         pitch = info->bytesPerLine;
-        const auto depth = static_cast<uint8_t>(bitsPerPixel == 8 ? 8 : 24);
+        const auto depth = static_cast<uint8_t>(bitsPerPixel == 32 ? 24 : bitsPerPixel);
         const auto bpp = static_cast<uint8_t>(bitsPerPixel);
         window = {DRAWABLE_WINDOW, depth, bpp, 0, 0, static_cast<uint16_t>(width), kRows, screen, 1, nullptr, 0};
         for (int i = 0; i < pitch * kRows; ++i) board->vram()[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
@@ -161,6 +161,63 @@ protected:
     int pitch = 0;
     DrawableRec window{}, pixmap{};
     std::vector<uint8_t> reference;
+};
+
+// A font of glyphs with given metrics and pseudo-random images.
+struct TestFont {
+    explicit TestFont(std::vector<xCharInfo> metrics, int ascent, int descent, uint32_t flags)
+    {
+        font.info.fontAscent = ascent;
+        font.info.fontDescent = descent;
+        font.info.flags = flags;
+        uint32_t seed = 0x2545F491;
+        for (const xCharInfo &m : metrics) {
+            const int width = m.rightSideBearing - m.leftSideBearing, words = (width + 31) / 32;
+            std::vector<uint32_t> image(static_cast<size_t>(std::max(0, words * (m.ascent + m.descent))));
+            for (size_t i = 0; i < image.size(); ++i) {
+                seed = seed * 1103515245 + 12345;
+                const int bits = width - static_cast<int>(i % words) * 32;
+                image[i] = (seed ^ seed >> 13) & (bits >= 32 ? ~0u : (1u << bits) - 1);
+            }
+            images.push_back(std::move(image));
+            glyphs.push_back({m, nullptr});
+            font.info.maxbounds.leftSideBearing = std::max(font.info.maxbounds.leftSideBearing, m.leftSideBearing);
+            font.info.maxbounds.characterWidth = std::max(font.info.maxbounds.characterWidth, m.characterWidth);
+        }
+        for (size_t i = 0; i < glyphs.size(); ++i) glyphs[i].bits = images[i].empty() ? nullptr : images[i].data();
+    }
+    // The glyphs of a text whose characters are glyph numbers ('0', '1', ...).
+    std::vector<CharInfoPtr> text(const char *codes)
+    {
+        std::vector<CharInfoPtr> out;
+        for (const char *c = codes; *c; ++c) out.push_back(&glyphs[static_cast<size_t>(*c - '0')]);
+        return out;
+    }
+    FontRec font{};
+    std::vector<std::vector<uint32_t>> images;
+    std::vector<CharInfoRec> glyphs;
+};
+
+// An X cursor: bitmaps of the server's padded row width (whole 32-bit words).
+struct TestCursor {
+    TestCursor(int width, int height, uint16_t xhot = 0, uint16_t yhot = 0)
+        : stride((width + 31) / 32 * 4), source(static_cast<size_t>(stride * height)), mask(source.size())
+    {
+        cursor.bits = {source.data(), mask.data(), static_cast<uint16_t>(width), static_cast<uint16_t>(height), xhot, yhot};
+        colours(0xFFFF, 0xFFFF, 0xFFFF, 0, 0, 0);
+        cursor.refcnt = 1;
+    }
+    void colours(uint16_t fr, uint16_t fg, uint16_t fb, uint16_t br, uint16_t bg, uint16_t bb)
+    {
+        cursor.foreRed = fr, cursor.foreGreen = fg, cursor.foreBlue = fb;
+        cursor.backRed = br, cursor.backGreen = bg, cursor.backBlue = bb;
+    }
+    void set(std::vector<uint8_t> &bitmap, int x, int y) { bitmap[y * stride + x / 8] |= static_cast<uint8_t>(1 << (x % 8)); }
+    NvCursorImage *image() { return static_cast<NvCursorImage *>(cursor.devPriv[0]); }
+
+    int stride;
+    std::vector<uint8_t> source, mask;
+    CursorRec cursor{};
 };
 
 } // namespace nvtest

@@ -15,7 +15,7 @@ int qorScreenIndex = -1;
 ddxScreenInfoPtr ddxScreenInstance;
 unsigned long ddxGeneration;
 unsigned long serverGeneration = 1;
-uint8_t ddxPixmapFormats[][3] = {{1, 1, 32}, {8, 8, 32}, {24, 32, 32}, {0, 0, 0}};
+uint8_t ddxPixmapFormats[][3] = {{1, 1, 32}, {8, 8, 32}, {16, 16, 32}, {24, 32, 32}, {0, 0, 0}};
 Bool noBanner;
 int pgcGCIndex = 0;
 uint32_t pgcAllPlanes[MAX_DEPTH + 1];

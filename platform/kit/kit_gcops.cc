@@ -900,6 +900,18 @@ void pgcPushPixels(GCPtr gc, ddxBitmapPtr bitmap, DrawablePtr dst, int w, int h,
 
 namespace kithost {
 
+namespace {
+
+// The X server's generic operations, for GCs of drawables that no driver
+// accelerates (pixmaps): what a GC in its default state uses.
+GCOps softwareOps = {
+    pgcFillSpans,  pgcSetSpans,     pgcPutImage,  pgcCopyArea,      pgcCopyPlane,    pgcPolyPoint,  miZeroLine,
+    miPolySegment, miPolyRectangle, miPolyArc,    miFillPolygon,    pgcPolyFillRect, miPolyFillArc, miPolyText8,
+    miPolyText16,  miImageText8,    miImageText16, pgcImageGlyphBlt, pgcPolyGlyphBlt, pgcPushPixels, {nullptr, nullptr},
+};
+
+} // namespace
+
 GC::GC(DrawablePtr drawable) : drawable_(drawable)
 {
     gc_.pScreen = drawable->pScreen;
@@ -912,7 +924,7 @@ GC::GC(DrawablePtr drawable) : drawable_(drawable)
     gc_.joinStyle = JoinMiter;
     gc_.arcMode = ArcPieSlice;
     gc_.devPrivates[pgcGCIndex] = &priv_;
-    gc_.ops = drawOpsOf(drawable).gcOps;
+    gc_.ops = drawOpsOf(drawable).gcOps ? drawOpsOf(drawable).gcOps : &softwareOps;
     wholeDrawable_ = {boundsOf(drawable), 0, nullptr};
     gc_.pCompositeClip = &wholeDrawable_;
 }

@@ -32,7 +32,13 @@ uint32_t rop3(uint32_t code, uint32_t p, uint32_t s, uint32_t d)
     return result;
 }
 
-uint32_t bytesPerPixel(uint32_t colourFormat) { return ((colourFormat >> 8) & 0xF) >= 0xD ? 4 : 1; }
+// Bytes per pixel of a context's colour format (bits 8-11): 0xD and 0xE are
+// 32-bit formats, 0xB and 0xC the 16-bit 5:6:5 ones, the rest 8-bit.
+uint32_t bytesPerPixel(uint32_t colourFormat)
+{
+    const uint32_t format = (colourFormat >> 8) & 0xF;
+    return format >= 0xD ? 4 : format >= 0xB ? 2 : 1;
+}
 
 } // namespace
 

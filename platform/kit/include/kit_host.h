@@ -63,11 +63,11 @@ pgcSpriteFuncPtr spriteFuncs(int scrnNum);
 
 // A GC as the server creates one for a drawable: function copy in all planes,
 // foreground 0 and background 1, butt caps, miter joins and pie-slice arcs,
-// the kit's per-GC record, a composite clip of
-// the whole drawable (in screen coordinates) and the drawable's shared
-// operations. validate() hands the changes to the drawable's operations, as
-// the server does before each request; a private operation table a driver
-// made for the GC goes with it.
+// the kit's per-GC record, a composite clip of the whole drawable (in screen
+// coordinates) and the drawable's shared operations (the kit's generic ones
+// for a drawable no driver accelerates, such as a pixmap). validate() hands
+// the changes to the drawable's operations, as the server does before each
+// request; a private operation table a driver made for the GC goes with it.
 class GC {
 public:
     explicit GC(DrawablePtr drawable);
