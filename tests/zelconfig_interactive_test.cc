@@ -406,6 +406,32 @@ TEST_F(ReplacedCard, RunEndedDuringTheTrialPutsThePreviousFileBack)
     EXPECT_TRUE(box.commands().empty()) << "no keyboard commands after an interrupted run";
 }
 
+// The previous file cannot be put back after the trial (something took its
+// place meanwhile): the error says so, and leaving without saving then ends
+// with 1, since the file is not what it was before the run.
+TEST_F(ReplacedCard, PreviousFileThatCannotBePutBackEndsWithOne)
+{
+    auto screen = to_confirmation();
+    on(*screen, kConfirm, {kF2});
+    ASSERT_EQ(screen->row_text(0), std::string("  ") + kTest);
+    screen->send(kF2);
+    auto no = wait_for_window(display.number(), "^No$");
+    ASSERT_TRUE(no) << "Xcheck never showed its buttons";
+    box.remove(kVLconfig);
+    box.make_dir(kVLconfig);
+    x_tool(display.number(), {"xdotool", "mousemove", "--window", *no, "5", "5", "click", "1"});
+    ASSERT_TRUE(screen->wait_for_input());
+    ASSERT_EQ(screen->row_text(0), "  Error Notification") << screen->text();
+    EXPECT_TRUE(has(screen->text(), "zelconfig: cannot put the previous configuration back")) << screen->text();
+    screen->send(kF2);
+    ASSERT_TRUE(screen->wait_for_input());
+    on(*screen, kConfirm, {});
+    screen->send(kF3);
+    ExitStatus end = screen->wait_exit();
+    EXPECT_TRUE(end.exited);
+    EXPECT_EQ(end.code, 1) << screen->text();
+}
+
 // Help opens from every kind of screen on the screen's own subject.
 TEST_F(ReplacedCard, HelpShowsTheScreensSubject)
 {

@@ -2,10 +2,14 @@
 // half written; see zel_file_replace.h.
 #include "zel_file_replace.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <optional>
@@ -17,6 +21,32 @@ namespace {
 
 struct Failure {
     std::string what;
+};
+
+// What a replacement came to: done; nothing changed; or the file replaced
+// but its directory not flushed (a crash may still bring the old one back).
+enum class Outcome { replaced, failed, not_flushed };
+
+// The signals that could end the program are held while a temporary file
+// stands: their handlers run once it is renamed into place or removed, so
+// that ending the program there leaves nothing behind. The faults the
+// routine itself could raise stay deliverable.
+class SignalsHeld {
+public:
+    SignalsHeld()
+    {
+        sigset_t all;
+        sigfillset(&all);
+        for (int fault : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGTRAP, SIGSYS, SIGABRT})
+            sigdelset(&all, fault);
+        pthread_sigmask(SIG_BLOCK, &all, &previous_);
+    }
+    ~SignalsHeld() { pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld &) = delete;
+    SignalsHeld &operator=(const SignalsHeld &) = delete;
+
+private:
+    sigset_t previous_;
 };
 
 std::string describe(const std::string &step, const std::string &file)
@@ -132,6 +162,57 @@ bool keep_backup(const std::string &target, const std::string &backup, Failure &
     return true;
 }
 
+bool all_digits(const std::string &text)
+{
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+// The writer's pid in the name of a temporary file (".conf.<pid>.XXXXXX")
+// or of a backup link in the making ("conf.BAK.new<pid>-<n>"); 0 for any
+// other name.
+pid_t writer_of(const std::string &name, const std::string &temporary, const std::string &staging)
+{
+    std::string rest;
+    char separator = '.';
+    if (name.compare(0, temporary.size(), temporary) == 0) {
+        rest = name.substr(temporary.size());
+    } else if (!staging.empty() && name.compare(0, staging.size(), staging) == 0) {
+        rest = name.substr(staging.size());
+        separator = '-';
+    } else {
+        return 0;
+    }
+    size_t at = rest.find(separator);
+    if (at == std::string::npos || !all_digits(rest.substr(0, at)))
+        return 0;
+    std::string tail = rest.substr(at + 1);
+    bool tail_fits = separator == '-' ? all_digits(tail)
+                                      : tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](char c) {
+                                            return std::isalnum(static_cast<unsigned char>(c));
+                                        });
+    return tail_fits ? static_cast<pid_t>(std::strtol(rest.c_str(), nullptr, 10)) : 0;
+}
+
+// Removes the temporary files and backup links that writers of this file
+// left when they were killed in the middle (their pid is gone); those of a
+// writer still at work stay.
+void remove_leftovers(const std::string &dir, const std::string &base, const char *backup_suffix)
+{
+    DIR *entries = opendir(dir.c_str());
+    if (!entries)
+        return;
+    const std::string temporary = "." + base + ".";
+    const std::string staging = backup_suffix && *backup_suffix ? base + backup_suffix + ".new" : "";
+    while (const dirent *entry = readdir(entries)) {
+        pid_t writer = writer_of(entry->d_name, temporary, staging);
+        struct stat st;
+        if (writer > 0 && kill(writer, 0) != 0 && errno == ESRCH &&
+            fstatat(dirfd(entries), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(dirfd(entries), entry->d_name, 0);
+    }
+    closedir(entries);
+}
+
 bool flush_directory(const std::string &dir, Failure &failure)
 {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -143,36 +224,40 @@ bool flush_directory(const std::string &dir, Failure &failure)
     return ok;
 }
 
-bool replace(const std::string &path, const char *content, size_t size, const char *backup_suffix,
-             Failure &failure)
+Outcome replace(const std::string &path, const char *content, size_t size, const char *backup_suffix,
+                Failure &failure)
 {
     bool via_link = false;
     auto target = final_target(path, via_link, failure);
     if (!target)
-        return false;
+        return Outcome::failed;
 
     struct stat old;
     bool exists = stat(target->c_str(), &old) == 0;
     std::string dir = dir_of(*target);
     std::string base = target->substr(target->rfind('/') + 1);
-    std::string temp = dir + "/." + base + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        failure.what = describe("cannot create a temporary file in", dir);
-        return false;
+    remove_leftovers(dir, base, via_link ? nullptr : backup_suffix);
+    {
+        SignalsHeld held;
+        std::string temp = dir + "/." + base + "." + std::to_string(getpid()) + ".XXXXXX";
+        int fd = mkostemp(temp.data(), O_CLOEXEC);
+        if (fd < 0) {
+            failure.what = describe("cannot create a temporary file in", dir);
+            return Outcome::failed;
+        }
+        bool ok = fill_temporary(fd, temp, exists ? &old : nullptr, content, size, failure);
+        if (ok && exists && !via_link && backup_suffix && *backup_suffix)
+            ok = keep_backup(*target, *target + backup_suffix, failure);
+        if (ok && rename(temp.c_str(), target->c_str()) != 0) {
+            failure.what = describe("cannot rename the new file over", *target);
+            ok = false;
+        }
+        if (!ok) {
+            unlink(temp.c_str());
+            return Outcome::failed;
+        }
     }
-    bool ok = fill_temporary(fd, temp, exists ? &old : nullptr, content, size, failure);
-    if (ok && exists && !via_link && backup_suffix && *backup_suffix)
-        ok = keep_backup(*target, *target + backup_suffix, failure);
-    if (ok && rename(temp.c_str(), target->c_str()) != 0) {
-        failure.what = describe("cannot rename the new file over", *target);
-        ok = false;
-    }
-    if (!ok) {
-        unlink(temp.c_str());
-        return false;
-    }
-    return flush_directory(dir, failure);
+    return flush_directory(dir, failure) ? Outcome::replaced : Outcome::not_flushed;
 }
 
 } // namespace
@@ -181,12 +266,12 @@ extern "C" int zel_replace_file(const char *path, const char *content, size_t si
                                 char *error, size_t error_size)
 {
     Failure failure;
-    bool ok = path && *path && (content || size == 0);
-    if (!ok)
+    Outcome outcome = Outcome::failed;
+    if (!path || !*path || (!content && size != 0))
         failure.what = "no file to replace";
     else
-        ok = replace(path, content ? content : "", size, backup_suffix, failure);
+        outcome = replace(path, content ? content : "", size, backup_suffix, failure);
     if (error && error_size > 0)
-        std::snprintf(error, error_size, "%s", ok ? "" : failure.what.c_str());
-    return ok ? 0 : -1;
+        std::snprintf(error, error_size, "%s", outcome == Outcome::replaced ? "" : failure.what.c_str());
+    return outcome == Outcome::replaced ? 0 : outcome == Outcome::failed ? -1 : 1;
 }

@@ -1,13 +1,19 @@
 #include "zel_file_replace.h"
 
+#include "vlconfig.h"
+
 #include "test_dir.h"
 
+#include <atomic>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -130,6 +136,108 @@ TEST(ReplaceFile, FailuresLeaveTheOldFileAndNoTemporaryFile)
         EXPECT_EQ(dir.read("etc/conf"), "old\n") << c.name;
         EXPECT_EQ(dir.listing("etc"), "conf ") << c.name;
     }
+}
+
+// The directory is flushed after the rename: when that fails, the file was
+// replaced all the same, and the result says so.
+TEST(ReplaceFile, DirectoryThatCannotBeFlushedStillHoldsTheNewFile)
+{
+    TestDir dir;
+    mkdir((dir / "etc").c_str(), 0755);
+    const std::string path = dir / "etc/conf";
+    EXPECT_TRUE(in_child([&] {
+        // Write and search but no read: the directory does not open for its
+        // flush. Root opens it anyway: an unprivileged owner.
+        chmod(dir.path().c_str(), 0755);
+        if (chown((dir / "etc").c_str(), 65534, 65534) != 0 || chmod((dir / "etc").c_str(), 0300) != 0)
+            return false;
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+            return false;
+        int status = 0;
+        std::string error = replace(path, "new\n", ".BAK", &status);
+        const std::string flush = "the file was replaced, but cannot flush the directory " + (dir / "etc");
+        // The library's commit passes the outcome on.
+        return status == 1 && error.find(flush) == 0 && VLconfigCommit((dir / "etc/VLconfig").c_str(), ".BAK") == 1 &&
+               std::string(VLconfigError()).find(flush) == 0;
+    }));
+    chmod((dir / "etc").c_str(), 0755);
+    EXPECT_EQ(dir.read("etc/conf"), "new\n");
+    EXPECT_EQ(dir.listing("etc"), "VLconfig conf ");
+}
+
+// A pid that no process has: a child's, once it has been reaped.
+pid_t ended_pid()
+{
+    pid_t pid = fork();
+    if (pid == 0)
+        _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// A writer killed in the middle of a replacement leaves its temporary file
+// (and its backup link): the next replacement removes them. Those of a
+// writer still at work, and other names, stay.
+TEST(ReplaceFile, LeftoversOfWritersThatEndedAreRemoved)
+{
+    TestDir dir;
+    dir.write("conf", "old\n");
+    const std::string gone = std::to_string(ended_pid());
+    const std::string alive = std::to_string(getppid());
+    const std::string leftovers[] = {".conf." + gone + ".a1B2c3", "conf.BAK.new" + gone + "-0"};
+    const std::string kept[] = {".conf." + alive + ".a1B2c3", "conf.BAK.new" + alive + "-3", ".conf.notes",
+                                ".conf." + gone + ".toolong", "conf.BAK.new" + gone, "conf.OLD.new" + gone + "-0",
+                                ".other." + gone + ".a1B2c3"};
+    for (const std::string &name : leftovers)
+        dir.write(name, "old\n");
+    for (const std::string &name : kept)
+        dir.write(name, "other\n");
+    int status = -1;
+    replace(dir / "conf", "new\n", ".BAK", &status);
+    ASSERT_EQ(status, 0);
+    for (const std::string &name : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+    for (const std::string &name : kept)
+        EXPECT_EQ(dir.read(name), "other\n") << name;
+}
+
+// A signal that arrives while the temporary file stands is handled only once
+// it is renamed into place: a handler that ends the program leaves nothing
+// behind. The signal is sent, from another thread, as soon as the temporary
+// file appears; the content is large enough for its writing to take longer.
+volatile sig_atomic_t temporary_seen_by_handler = -1;
+char temporary_path[4096];
+
+TEST(ReplaceFile, SignalsWaitUntilTheTemporaryFileIsGone)
+{
+    TestDir dir;
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
+    struct sigaction note {}, previous {};
+    note.sa_handler = [](int) { temporary_seen_by_handler = access(temporary_path, F_OK) == 0; };
+    sigemptyset(&note.sa_mask);
+    sigaction(SIGUSR1, &note, &previous);
+
+    temporary_seen_by_handler = -1;
+    pthread_t writer = pthread_self();
+    std::thread signaller([&] {
+        alignas(inotify_event) char events[4096];
+        ssize_t got = read(watch, events, sizeof events);
+        const auto *event = reinterpret_cast<const inotify_event *>(events);
+        if (got > 0 && event->len > 0)
+            std::snprintf(temporary_path, sizeof temporary_path, "%s/%s", dir.path().c_str(), event->name);
+        pthread_kill(writer, SIGUSR1);
+    });
+    int status = -1;
+    replace(dir / "conf", std::string(64 << 20, 'x'), nullptr, &status);
+    signaller.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    close(watch);
+
+    EXPECT_EQ(status, 0);
+    EXPECT_NE(std::string(temporary_path).find("/.conf."), std::string::npos) << temporary_path;
+    EXPECT_EQ(temporary_seen_by_handler, 0) << "the handler ran while " << temporary_path << " stood";
+    EXPECT_EQ(dir.listing(), "conf ");
 }
 
 } // namespace

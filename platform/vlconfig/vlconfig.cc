@@ -91,8 +91,13 @@ int write_config(const char *path, const char *backup_suffix)
         return fail("no file to write");
     std::string text = vlconfig::format(library().config);
     char error[1024];
-    if (zel_replace_file(path, text.data(), text.size(), backup_suffix, error, sizeof error) != 0)
+    int replaced = zel_replace_file(path, text.data(), text.size(), backup_suffix, error, sizeof error);
+    if (replaced < 0)
         return fail(error);
+    if (replaced > 0) {
+        library().error = error; // written all the same: the directory was not flushed
+        return 1;
+    }
     return succeed();
 }
 

@@ -293,10 +293,17 @@ int write_generic(const char *fixed_path, const std::string &text)
 {
     std::string path = zel::root_path(fixed_path);
     char error[512] = "";
-    if (zel_replace_file(path.c_str(), text.data(), text.size(), nullptr, error, sizeof error) == 0)
-        return 0;
-    ui_error((std::string("zelconfig: cannot write ") + path + ": " + error).c_str(), 1);
-    return -1;
+    int replaced = zel_replace_file(path.c_str(), text.data(), text.size(), nullptr, error, sizeof error);
+    if (replaced < 0) {
+        ui_error((std::string("zelconfig: cannot write ") + path + ": " + error).c_str(), 1);
+        return -1;
+    }
+    // The new file is in place; only its directory entry may not be on disk.
+    if (replaced > 0)
+        ui_error((std::string("zelconfig: ") + path + " was written, but " + error +
+                  "; a crash may still bring the previous file back.").c_str(),
+                 1);
+    return 0;
 }
 
 void check_nsswitch(void)

@@ -90,7 +90,7 @@ std::string put_back(const std::optional<std::string> &previous)
     std::string file = zel::root_path(VLconfigFileName);
     char error[512] = "";
     if (previous) {
-        if (zel_replace_file(file.c_str(), previous->data(), previous->size(), nullptr, error, sizeof error) != 0)
+        if (zel_replace_file(file.c_str(), previous->data(), previous->size(), nullptr, error, sizeof error) < 0)
             return std::string("zelconfig: cannot put the previous configuration back: ") + error;
     } else if (unlink(file.c_str()) != 0 && errno != ENOENT) {
         return std::string("zelconfig: cannot remove the trial configuration ") + file + ": " + std::strerror(errno);
@@ -100,9 +100,13 @@ std::string put_back(const std::optional<std::string> &previous)
 
 // The previous file while the trial configuration stands in its place. A
 // run that ends with exit before the trial does (a terminal made smaller, a
-// fatal error) puts it back on the way out.
+// fatal error) puts it back on the way out. After a put-back that failed
+// (`failed`), the file still holds a trial configuration: the next trial
+// keeps the same previous file, and the run does not end as a success
+// unless a final write replaced it.
 struct PendingRestore {
     bool armed = false;
+    bool failed = false;
     std::optional<std::string> previous;
 } pending;
 
@@ -129,7 +133,8 @@ void restore_after_trial()
 {
     pending.armed = false;
     std::string error = put_back(pending.previous);
-    if (!error.empty())
+    pending.failed = !error.empty();
+    if (pending.failed)
         ui_error(error.c_str(), 0);
 }
 
@@ -176,7 +181,9 @@ private:
 int trial_run()
 {
     std::optional<std::string> previous;
-    if (VLconfig_exists()) {
+    if (pending.failed) {
+        previous = pending.previous;
+    } else if (VLconfig_exists()) {
         previous = read_file(zel::root_path(VLconfigFileName));
         if (!previous) {
             ui_error((std::string("zelconfig: cannot keep a copy of ") + zel::root_path(VLconfigFileName) +
@@ -354,12 +361,20 @@ int do_config(void)
     rcFromUnknowns = 0;
     int flags = get_server_mode() ? network_client_flags() : do_silent();
     int written = 0;
+    bool committed = false;
     if (config_state_machine(flags) != 0) {
         store_checksums();
-        if (get_server_mode())
+        if (get_server_mode()) {
             written = CommitBootparam(get_client());
-        else if (!get_dump_mode())
+        } else if (!get_dump_mode()) {
             written = DvcCommit();
+            committed = written == 0;
+        }
+    }
+    if (pending.failed && !committed) {
+        std::fprintf(stderr, "zelconfig: the previous configuration was not put back after the trial: %s holds "
+                             "an untested one.\n", zel::root_path(VLconfigFileName).c_str());
+        written = 1;
     }
     // A configuration that could not be written (the error was shown) ends
     // the run with 1, as a dump file that does not open does, not with 0.

@@ -187,18 +187,32 @@ void SaveConfiguration(ConfigInstance *instances, int n)
     }
 }
 
+namespace {
+
+// On the error screen during the cycle, else on standard error.
+void report_commit(const std::string &problem)
+{
+    if (get_except_mode() == 1)
+        ui_error(problem.c_str(), 0);
+    else
+        std::fputs(problem.c_str(), stderr);
+}
+
+} // namespace
+
 int CommitConfigFile(void)
 {
     std::string path = file_path();
     int status = VLconfigCommit(path.c_str(), ".BAK");
-    if (status != 0) {
-        std::string problem = "zelconfig: the configuration was not written: " + std::string(VLconfigError()) + "\n";
-        if (get_except_mode() == 1)
-            ui_error(problem.c_str(), 0);
-        else
-            std::fputs(problem.c_str(), stderr);
+    if (status < 0) {
+        report_commit("zelconfig: the configuration was not written: " + std::string(VLconfigError()) + "\n");
+        return status;
     }
-    return status;
+    // The new file is in place; only its directory entry may not be on disk.
+    if (status > 0)
+        report_commit("zelconfig: the configuration was written to " + path + ", but " + VLconfigError() +
+                      "; a crash may still bring the previous file back.\n");
+    return 0;
 }
 
 int CheckVLconfigforUnknowns(void)

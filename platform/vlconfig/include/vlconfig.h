@@ -78,7 +78,8 @@ VLCONFIG_EXPORT int32_t VLconfigRemoveInstance(const char *className, const char
 /* Writes the configuration to `path`, completely or not at all: a temporary
  * sibling, flushed to disk and renamed over the file (through a symbolic
  * link, over the link's target). The configuration stays loaded, so later
- * calls still see what was written. */
+ * calls still see what was written. 1 (with VLconfigError telling why) when
+ * the file was written but its directory could not be flushed. */
 VLCONFIG_EXPORT int32_t VLconfigClose(const char *path);
 /* The same, keeping the previous file as `path` followed by `backupSuffix`
  * (".BAK"); no backup is made when `path` is a symbolic link or absent. */

@@ -20,9 +20,17 @@
 extern "C" {
 #endif
 
-/* Returns 0, or -1 with a NUL-terminated description of the failure in
- * `error` (at most `error_size` bytes; may be null). `backup_suffix` null or
- * "" makes no backup. */
+/* Returns 0; -1 with a NUL-terminated description of the failure in
+ * `error` (at most `error_size` bytes; may be null); or 1 when the file was
+ * replaced but its directory could not be flushed (a crash may still bring
+ * the old file back), described in `error` as well. `backup_suffix` null or
+ * "" makes no backup.
+ *
+ * The temporary file is named after the file and the writer's pid
+ * (".conf.<pid>.XXXXXX"); the temporary files and backup links of writers
+ * that were killed in the middle (their pid is gone) are removed by the next
+ * replacement. The signals that could end the program are held while the
+ * temporary file stands. */
 __attribute__((visibility("default"))) int zel_replace_file(const char *path, const char *content, size_t size,
                                                             const char *backup_suffix, char *error,
                                                             size_t error_size);
