@@ -75,10 +75,10 @@ TEST(Sandbox, StandInRecordsEachCallAndAnswersAsAsked)
 TEST(Sandbox, StagedTreeHoldsTheInstalledProgram)
 {
     Sandbox box;
-    EXPECT_TRUE(box.exists("/usr/sbin/zelconfig"));
-    box.write_file("/usr/sbin/zelconfig", "changed");
+    EXPECT_TRUE(box.exists(kZelconfig));
+    box.write_file(kZelconfig, "changed");
     Sandbox other;
-    EXPECT_NE(other.read_file("/usr/sbin/zelconfig"), "changed") << "a sandbox wrote into the staged tree";
+    EXPECT_NE(other.read_file(kZelconfig), "changed") << "a sandbox wrote into the staged tree";
 }
 
 TEST(PtyScreen, ShowsOutputWithColoursWaitsForInputAndFollowsResizes)

@@ -25,9 +25,10 @@ namespace zeltest {
 
 using std::chrono::milliseconds;
 
-// Fixed paths of the installed system that the tests reach, and the line
-// `zelconfig` prints when nothing needs configuring.
-inline constexpr const char *kZelconfig = "/usr/sbin/zelconfig";
+// Paths of the installed system that the tests reach (the program's follows
+// the install prefix), and the line `zelconfig` prints when nothing needs
+// configuring.
+inline constexpr const char *kZelconfig = ZEL_INSTALLED_ZELCONFIG;
 inline constexpr const char *kVLconfig = "/etc/velora/server/etc/VLconfig";
 inline constexpr const char *kProbeModule = "/usr/velora/platform/i386/config/modules/probe/devprober.so";
 inline constexpr const char *kCatalogModule = "/usr/velora/platform/i386/config/modules/config/devcatalog.so";
@@ -90,7 +91,7 @@ public:
     // (RunOptions::env / PtyOptions::env entries win).
     std::vector<std::string> env() const;
 
-    // Runs the program at the fixed path `program` (e.g. "/usr/sbin/zelconfig")
+    // Runs the program at the fixed path `program` (e.g. kZelconfig)
     // with args in a new session without controlling terminal; stdout and
     // stderr captured.
     RunResult run(std::string_view program, const std::vector<std::string> &args,

@@ -409,8 +409,10 @@ TEST(AskForPasswd, ToolEndedWhileAskingTakesTheReaderAlong)
     EXPECT_EQ(prompt.output(), kPrompt + "\n");
 }
 
-// The one test of the real limit: 30 seconds without a key.
-TEST(AskForPasswd, RealLimitIsThirtySeconds)
+// The one test of the real limit: 30 seconds without a key. Left out of the
+// discovered tests and registered once, labelled "realtime", so that a run
+// can leave it to another (the sanitizer run does).
+TEST(AskForPasswd, DISABLED_RealLimitIsThirtySeconds)
 {
     TempRoot root;
     auto prompt = prompt_for(root, "s3cret!", PasswdTimings{}, "$6$");
