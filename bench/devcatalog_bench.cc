@@ -1,6 +1,7 @@
 // How long devcatalog takes to list the devices of all four categories from
-// a database of several thousand files, next to a plain line-by-line read
-// of the same files. The database is generated in a temporary root.
+// a database of 5,000 files, next to a plain line-by-line read of the same
+// files, and the ratio of the two. The database is generated in a temporary
+// root.
 #include "devinfodb.h"
 #include "dvc.h"
 
@@ -12,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -157,6 +159,32 @@ void BM_PlainReadOfTheSameFiles(benchmark::State &state)
 BENCHMARK(BM_ListAllCategories)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainReadOfTheSameFiles)->Unit(benchmark::kMillisecond);
 
+// The console report, keeping each benchmark's time per iteration.
+class TimesReporter : public benchmark::ConsoleReporter {
+public:
+    TimesReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs)
+            if (run.run_type == Run::RT_Iteration)
+                ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> ms; // the unit of the benchmarks above
+};
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    auto list = reporter.ms.find("BM_ListAllCategories");
+    auto plain = reporter.ms.find("BM_PlainReadOfTheSameFiles");
+    if (list != reporter.ms.end() && plain != reporter.ms.end())
+        std::printf("database loading: %.1f ms for all four lists of %zu files; plain read of the same files "
+                    "%.1f ms; ratio %.2f (goal: at most 1.25)\n",
+                    list->second, database().files.size(), plain->second, list->second / plain->second);
+    benchmark::Shutdown();
+}

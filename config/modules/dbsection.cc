@@ -59,10 +59,9 @@ long integer_value(const DbSection *section, std::string_view key)
 
 Section read_section(const std::string &path, const char *name, const char *key1, const char *key2)
 {
-    Stream stream = path.empty() ? nullptr : open_stream(path);
-    if (!stream)
+    if (path.empty())
         return nullptr;
-    return Section(devinfodb_rdkeyvalsec(stream.get(), name, key1, key2));
+    return Section(read_file_section(path.c_str(), name, key1, key2));
 }
 
 std::vector<std::string> read_array(const std::string &path, const char *name)

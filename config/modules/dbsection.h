@@ -5,6 +5,8 @@
 
 #include "devinfodb.h"
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -69,8 +71,15 @@ bool has_string_entry(const DbSection *section, std::string_view key, std::strin
 // Integer value of the first entry called `key`, or 0 (also for a string).
 long integer_value(const DbSection *section, std::string_view key);
 
-// The section `name` of the file at `path` with the values of the wanted
-// keys; null when the file cannot be opened or lacks it.
+// The first section `name` of the file at `path` with the values of the
+// wanted keys, as devinfodb_open and devinfodb_rdkeyvalsec give it, read
+// without a FILE; null when the file cannot be opened or lacks it. With
+// `dir`, a descriptor of the file's directory, the file is opened by its name
+// relative to it.
+DbSection *read_file_section(const char *path, const char *name, const char *key1, const char *key2,
+                             int dir = AT_FDCWD);
+
+// read_file_section with an owner; null also for an empty path.
 Section read_section(const std::string &path, const char *name, const char *key1 = nullptr,
                      const char *key2 = nullptr);
 

@@ -8,8 +8,10 @@
 #include "instances.h"
 #include "zel_root.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
@@ -80,6 +82,40 @@ void release(CategoryList &list)
     list.count = 0;
 }
 
+// The directory of the files a list names, open while they are read: the
+// files of one directory stand together in the list, and each opens by its
+// name relative to the directory instead of along its whole path.
+class ListedDirectory {
+public:
+    ListedDirectory() = default;
+    ListedDirectory(const ListedDirectory &) = delete;
+    ListedDirectory &operator=(const ListedDirectory &) = delete;
+    ~ListedDirectory() { close_dir(); }
+
+    // A descriptor of the directory of `path`; AT_FDCWD when it does not open.
+    int of(const char *path)
+    {
+        const char *slash = std::strrchr(path, '/');
+        std::string_view dir(path, slash ? slash - path : 0);
+        if (dir != path_) {
+            close_dir();
+            path_ = dir;
+            fd_ = open(path_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        }
+        return fd_ >= 0 ? fd_ : AT_FDCWD;
+    }
+
+private:
+    void close_dir()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+        fd_ = -1;
+    }
+    std::string path_;
+    int fd_ = -1;
+};
+
 CategoryList &category_list(int32_t category)
 {
     CategoryList &list = catalog.lists[category];
@@ -87,16 +123,20 @@ CategoryList &category_list(int32_t category)
         return list;
     const Category &info = categories[category];
     char **files = devinfodb_filelist(info.dir, info.ext);
+    ListedDirectory directory;
     for (char **file = files; file && *file; file++) {
-        DbSection *section = read_section(*file, info.section, info.manufacturer_key, info.model_key).release();
+        DbSection *section = read_file_section(*file, info.section, info.manufacturer_key, info.model_key,
+                                               directory.of(*file));
         if (!section) {
             std::free(*file);
             continue;
         }
         if (category == CAT_DISPLAY && section->value2) {
             std::string model = decorated_board_model(section, section->value2);
-            std::free(section->value2);
-            section->value2 = heap_copy(model);
+            if (model != section->value2) {
+                std::free(section->value2);
+                section->value2 = heap_copy(model);
+            }
         }
         section->path = *file;
         section->next = list.head;

@@ -4,8 +4,10 @@
 #include "zel_root.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -30,6 +32,59 @@ struct ReaderState {
 
 ReaderState reader;
 
+// Where the reader takes its lines from: a stream of the exported interface,
+// or a descriptor read through a buffer of its own, which spares the module's
+// own reads a FILE, its buffer and its status call per file: an ordinary
+// database file comes in one read.
+class LineSource {
+public:
+    explicit LineSource(FILE *stream) : stream_(stream) {}
+    explicit LineSource(int fd) : fd_(fd) {}
+
+    // The next piece of the file cut as fgets cuts it: through the next
+    // newline, at most `size` - 1 bytes, terminated; false at the end of the
+    // file or on a read error.
+    bool next(char *line, size_t size)
+    {
+        if (stream_)
+            return std::fgets(line, static_cast<int>(size), stream_) != nullptr;
+        size_t length = 0;
+        while (length + 1 < size) {
+            if (start_ == end_ && !fill())
+                break;
+            size_t take = std::min(size - 1 - length, end_ - start_);
+            if (const void *newline = std::memchr(buffer_ + start_, '\n', take))
+                take = static_cast<const char *>(newline) - (buffer_ + start_) + 1;
+            std::memcpy(line + length, buffer_ + start_, take);
+            length += take;
+            start_ += take;
+            if (line[length - 1] == '\n')
+                break;
+        }
+        line[length] = '\0';
+        return length > 0 && !failed_;
+    }
+
+private:
+    bool fill()
+    {
+        ssize_t got;
+        do
+            got = read(fd_, buffer_, sizeof buffer_);
+        while (got < 0 && errno == EINTR);
+        failed_ = got < 0;
+        start_ = 0;
+        end_ = got > 0 ? static_cast<size_t>(got) : 0;
+        return got > 0;
+    }
+
+    FILE *stream_ = nullptr;
+    int fd_ = -1;
+    bool failed_ = false;
+    size_t start_ = 0, end_ = 0;
+    char buffer_[8192];
+};
+
 bool is_skipped(const char *line)
 {
     const char *text = line + std::strspn(line, " \t\r\n");
@@ -49,14 +104,14 @@ const char *skip_blanks(const char *text) { return text + std::strspn(text, " \t
 }
 
 // The next line that is neither blank nor a comment, the put-back one first.
-const char *nextdbline(FILE *stream)
+const char *nextdbline(LineSource &source)
 {
     if (reader.putback) {
         reader.putback = false;
         if (!is_skipped(reader.dbbuf))
             return reader.dbbuf;
     }
-    while (std::fgets(reader.dbbuf, sizeof reader.dbbuf, stream)) {
+    while (source.next(reader.dbbuf, sizeof reader.dbbuf)) {
         reader.lineno++;
         if (!is_skipped(reader.dbbuf))
             return reader.dbbuf;
@@ -71,14 +126,15 @@ bool starts_section(const char *line) { return *skip_blanks(line) == '['; }
 // ignored; whatever follows the closing bracket does not count.
 bool is_header_of(const char *line, const char *name)
 {
-    std::string header = std::string("[") + name + "]";
-    return strncasecmp(skip_blanks(line), header.c_str(), header.size()) == 0;
+    const char *text = skip_blanks(line);
+    size_t length = std::strlen(name);
+    return text[0] == '[' && strncasecmp(text + 1, name, length) == 0 && text[length + 1] == ']';
 }
 
 // Passes over lines until the header of `name`; false at end of file.
-bool find_section(FILE *stream, const char *name)
+bool find_section(LineSource &source, const char *name)
 {
-    while (const char *line = nextdbline(stream))
+    while (const char *line = nextdbline(source))
         if (is_header_of(line, name))
             return true;
     return false;
@@ -86,9 +142,9 @@ bool find_section(FILE *stream, const char *name)
 
 // The next line of the current section; null at its end, where a following
 // header is put back for the next search.
-const char *next_section_line(FILE *stream)
+const char *next_section_line(LineSource &source)
 {
-    const char *line = nextdbline(stream);
+    const char *line = nextdbline(source);
     if (line && starts_section(line)) {
         reader.putback = true;
         return nullptr;
@@ -97,21 +153,20 @@ const char *next_section_line(FILE *stream)
 }
 
 // The first run of characters outside `delimiters`, leading ones skipped.
-std::string first_token(const char *text, const char *delimiters)
+std::string_view first_token(const char *text, const char *delimiters)
 {
     text += std::strspn(text, delimiters);
-    return std::string(text, std::strcspn(text, delimiters));
+    return std::string_view(text, std::strcspn(text, delimiters));
 }
 
-// The text after an opening quote up to the last quote of the line; false
+// The text after an opening quote up to the last quote of the line; nullopt
 // when the opening quote is the only one.
-bool quoted_text(const char *quote, std::string &text)
+std::optional<std::string_view> quoted_text(const char *quote)
 {
     const char *last = std::strrchr(quote, '"');
     if (last == quote)
-        return false;
-    text.assign(quote + 1, last);
-    return true;
+        return std::nullopt;
+    return std::string_view(quote + 1, last - quote - 1);
 }
 
 DbEntry *parse_entry(const char *line)
@@ -128,11 +183,11 @@ DbEntry *parse_entry(const char *line)
     DbEntry *entry = heap_array<DbEntry>(1);
     entry->key = heap_copy(std::string_view(key, key_length));
     if (*value == '"') {
-        std::string text;
-        if (!quoted_text(value, text))
+        std::optional<std::string_view> text = quoted_text(value);
+        if (!text)
             fatal("getkeyval: find end of string property");
         entry->kind = DB_STRING;
-        entry->value.string = heap_copy(text);
+        entry->value.string = heap_copy(*text);
     } else if (std::isdigit(static_cast<unsigned char>(*value))) {
         char *end = nullptr;
         errno = 0;
@@ -142,7 +197,7 @@ DbEntry *parse_entry(const char *line)
         entry->kind = DB_INTEGER;
         entry->value.integer = number;
     } else {
-        std::string token = first_token(value, " \t\r\n;");
+        std::string_view token = first_token(value, " \t\r\n;");
         if (token.empty())
             fatal("getkeyval: get keyword token");
         entry->kind = DB_STRING;
@@ -154,10 +209,12 @@ DbEntry *parse_entry(const char *line)
 DbArrayItem *parse_item(const char *line)
 {
     const char *text = skip_blanks(line);
-    std::string value;
+    std::string_view value;
     if (*text == '"') {
-        if (!quoted_text(text, value))
+        std::optional<std::string_view> quoted = quoted_text(text);
+        if (!quoted)
             fatal("getarrayval: find end of string value");
+        value = *quoted;
     } else {
         value = first_token(text, " \t\r\n,;"); // one element per line; the rest is ignored
         if (value.empty())
@@ -171,13 +228,13 @@ DbArrayItem *parse_item(const char *line)
 
 // Reads section `name` from the stream's position: each line parsed into a
 // record put at the head of the section's list. Null when it is absent.
-template <typename SectionT, typename Parse> SectionT *read_lines(FILE *stream, const char *name, Parse parse)
+template <typename SectionT, typename Parse> SectionT *read_lines(LineSource &source, const char *name, Parse parse)
 {
-    if (!stream || !find_section(stream, name))
+    if (!find_section(source, name))
         return nullptr;
     SectionT *section = heap_array<SectionT>(1);
     section->name = heap_copy(name);
-    while (const char *line = next_section_line(stream)) {
+    while (const char *line = next_section_line(source)) {
         auto *record = parse(line);
         record->next = section->entries;
         section->entries = record;
@@ -204,6 +261,21 @@ template <typename SectionT, typename FreeFields> void free_section(SectionT *se
     std::free(section);
 }
 
+// Whether a directory entry is itself a directory, a symbolic link not
+// followed: the type the directory gives, or the entry's status where the
+// file system gives none. Nullopt when that status cannot be taken.
+std::optional<bool> is_directory(const dirent &entry, const std::string &full)
+{
+    if (entry.d_type != DT_UNKNOWN)
+        return entry.d_type == DT_DIR;
+    struct stat status;
+    if (lstat(full.c_str(), &status) != 0) {
+        std::perror(full.c_str());
+        return std::nullopt;
+    }
+    return S_ISDIR(status.st_mode);
+}
+
 // Adds the subdirectories of `path` to the directory list; false when an
 // entry's status could not be taken.
 bool scan_dirs(const std::string &path, bool append)
@@ -221,14 +293,13 @@ bool scan_dirs(const std::string &path, bool append)
         if (!std::strcmp(entry->d_name, ".") || !std::strcmp(entry->d_name, ".."))
             continue;
         std::string full = path + "/" + entry->d_name;
-        struct stat status;
-        if (lstat(full.c_str(), &status) != 0) {
-            std::perror(full.c_str());
+        std::optional<bool> directory = is_directory(*entry, full);
+        if (!directory) {
             ok = false;
             break;
         }
-        if (S_ISDIR(status.st_mode))
-            reader.dirs.push_back(full);
+        if (*directory)
+            reader.dirs.push_back(std::move(full));
     }
     closedir(dir);
     return ok;
@@ -257,10 +328,57 @@ char **path_list(const std::vector<std::string> &paths, const char *out_of_memor
 
 } // namespace
 
-DEVCATALOG_API FILE *devinfodb_open(const char *path)
+namespace {
+
+// Opening a file starts the line count and the put-back state afresh,
+// whether or not the file opens.
+void reset_reader()
 {
     reader.lineno = 0;
     reader.putback = false;
+}
+
+// A malloc copy of an entry's value as text.
+char *value_copy(const DbEntry &entry)
+{
+    if (entry.kind == DB_STRING)
+        return heap_copy(entry.value.string);
+    return heap_copy(std::to_string(entry.value.integer));
+}
+
+DbSection *read_keyval(LineSource &source, const char *name, const char *key1, const char *key2)
+{
+    DbSection *section = read_lines<DbSection>(source, name, parse_entry);
+    if (!section)
+        return nullptr;
+    // The first entry in list order is the last one of the file.
+    for (auto [slot, key] : {std::pair{&section->value1, key1}, std::pair{&section->value2, key2}})
+        if (key)
+            if (const DbEntry *entry = find_entry(section, key))
+                *slot = value_copy(*entry);
+    return section;
+}
+
+} // namespace
+
+DbSection *devcatalog::read_file_section(const char *path, const char *name, const char *key1, const char *key2,
+                                         int dir)
+{
+    reset_reader();
+    const char *slash = std::strrchr(path, '/');
+    int fd = dir == AT_FDCWD || !slash ? open(path, O_RDONLY | O_CLOEXEC) : openat(dir, slash + 1, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    reader.curfile = path;
+    LineSource source(fd);
+    DbSection *section = read_keyval(source, name, key1, key2);
+    close(fd);
+    return section;
+}
+
+DEVCATALOG_API FILE *devinfodb_open(const char *path)
+{
+    reset_reader();
     FILE *stream = std::fopen(path, "re");
     if (stream)
         reader.curfile = path;
@@ -275,15 +393,10 @@ DEVCATALOG_API void devinfodb_close(FILE *stream)
 
 DEVCATALOG_API DbSection *devinfodb_rdkeyvalsec(FILE *stream, const char *name, const char *key1, const char *key2)
 {
-    DbSection *section = read_lines<DbSection>(stream, name, parse_entry);
-    if (!section)
+    if (!stream)
         return nullptr;
-    // The first entry in list order is the last one of the file.
-    for (auto [slot, key] : {std::pair{&section->value1, key1}, std::pair{&section->value2, key2}})
-        if (key)
-            if (std::optional<std::string> value = entry_value(section, key))
-                *slot = heap_copy(*value);
-    return section;
+    LineSource source(stream);
+    return read_keyval(source, name, key1, key2);
 }
 
 DEVCATALOG_API void devinfodb_free_keyvalsec(DbSection *section)
@@ -297,7 +410,10 @@ DEVCATALOG_API void devinfodb_free_keyvalsec(DbSection *section)
 
 DEVCATALOG_API DbArraySection *devinfodb_rdarraysec(FILE *stream, const char *name)
 {
-    return read_lines<DbArraySection>(stream, name, parse_item);
+    if (!stream)
+        return nullptr;
+    LineSource source(stream);
+    return read_lines<DbArraySection>(source, name, parse_item);
 }
 
 DEVCATALOG_API void devinfodb_free_arrayvalsec(DbArraySection *section)

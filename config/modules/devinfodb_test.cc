@@ -2,11 +2,45 @@
 // file lists, path resolution.
 #include "catalog_fixture.h"
 
+#include <dirent.h>
+
 #include <algorithm>
 
 using namespace catalog_test;
+using namespace std::string_literals;
 
 namespace {
+
+// Set while a test plays a file system whose directories give no entry
+// types (d_type DT_UNKNOWN), as some file systems do.
+bool hide_entry_types = false;
+
+} // namespace
+
+// Takes the place of the C library's readdir for the module too (the test
+// program exports it), so that the module meets untyped entries.
+extern "C" struct dirent *readdir(DIR *dir)
+{
+    using Readdir = struct dirent *(*)(DIR *);
+    static const Readdir next = reinterpret_cast<Readdir>(dlsym(RTLD_NEXT, "readdir"));
+    struct dirent *entry = next(dir);
+    if (entry && hide_entry_types)
+        entry->d_type = DT_UNKNOWN;
+    return entry;
+}
+
+namespace {
+
+// Each entry of a section as "key=value" ("key=#value" for integers), in
+// list order.
+std::vector<std::string> entry_texts(const DbSection *section)
+{
+    std::vector<std::string> result;
+    for (DbEntry *e = section->entries; e; e = e->next)
+        result.push_back(std::string(e->key) + (e->kind == DB_INTEGER ? "=#" + std::to_string(e->value.integer)
+                                                                       : "=" + std::string(e->value.string)));
+    return result;
+}
 
 class ReaderTest : public CatalogTest {
 protected:
@@ -21,10 +55,7 @@ protected:
         cat.devinfodb_close(stream);
         if (!section)
             return {"absent"};
-        std::vector<std::string> result;
-        for (DbEntry *e = section->entries; e; e = e->next)
-            result.push_back(std::string(e->key) + (e->kind == DB_INTEGER ? "=#" + std::to_string(e->value.integer)
-                                                                           : "=" + std::string(e->value.string)));
+        std::vector<std::string> result = entry_texts(section);
         EXPECT_EQ(section->count, static_cast<int32_t>(result.size()));
         cat.devinfodb_free_keyvalsec(section);
         return result;
@@ -146,21 +177,95 @@ TEST_F(ReaderTest, BadlyFormedLinesEndTheProcess)
         {"[R]\n\"640x480\n", 2, "getarrayval: find end of string value", "\"640x480\n"},
         {"[R]\n , ,\n", 2, "getkeyval: get string token", " , ,\n"},
     };
-    for (const FatalCase &c : cases) {
-        std::string path = root.write("/bad.xqa", c.text);
-        bool array = c.text.starts_with("[R]");
-        ChildResult child = run_in_child([&] {
-            FILE *stream = cat.devinfodb_open(path.c_str());
-            if (array)
-                cat.devinfodb_rdarraysec(stream, "R");
-            else
-                cat.devinfodb_rdkeyvalsec(stream, "S", nullptr, nullptr);
-        });
+    // Each through the stream reader, and the key/value ones also through the
+    // module's own reading of a device list's files.
+    auto expect_report = [](const ChildResult &child, const std::string &path, const FatalCase &c) {
         EXPECT_TRUE(child.exited_with(1)) << c.text;
         std::string expected = "File " + path + "\ncorrupted or badly formed device info data base at line " +
                                std::to_string(c.line) + "\nDiscovered in " + c.discovered + "\nLine is : \n";
         EXPECT_EQ(child.err.substr(0, expected.size()), expected) << c.text;
         EXPECT_TRUE(child.err.ends_with(c.shown)) << c.text << child.err;
+    };
+    for (const FatalCase &c : cases) {
+        std::string path = root.write("/bad.xqa", c.text);
+        bool array = c.text.starts_with("[R]");
+        expect_report(run_in_child([&] {
+                          FILE *stream = cat.devinfodb_open(path.c_str());
+                          if (array)
+                              cat.devinfodb_rdarraysec(stream, "R");
+                          else
+                              cat.devinfodb_rdkeyvalsec(stream, "S", nullptr, nullptr);
+                      }),
+                      path, c);
+        if (array)
+            continue;
+        std::string listed = root.write("/usr/velora/etc/devdata/pointers/bad.ptr", "[MOUSE_INFO]" + c.text.substr(3));
+        expect_report(run_in_child([&] {
+                          DeviceRecord *records = nullptr;
+                          cat.CDModuleGetSupportedDevices(CAT_POINTER, &records);
+                      }),
+                      listed, c);
+    }
+}
+
+struct FileCase {
+    const char *what;
+    std::string text;
+    std::vector<std::string> expected;
+};
+
+// The module reads the files of its device lists, and the sections that
+// device records name, through a descriptor and a buffer of its own; it must
+// cut and parse them as the stream reader does.
+TEST_F(ReaderTest, TheModulesOwnReadsGiveWhatTheStreamGives)
+{
+    const std::string mouse = "[MOUSE_INFO]\nManufacturer = \"G\"\nModel = \"M\"\n";
+    const std::vector<std::string> mouse_entries{"Model=M", "Manufacturer=G"};
+    std::string comments;
+    for (int i = 0; i < 40; i++)
+        comments += "// " + std::string(240, 'c') + "\n";
+    const FileCase cases[] = {
+        {"after several buffers of comments", comments + mouse, mouse_entries},
+        {"a header across the end of the first read", std::string(8185, '\n') + mouse, mouse_entries},
+        {"a long line across the end of the first read",
+         std::string(8100, '\n') + "[MOUSE_INFO]\nModel = \"" + std::string(200, 'm') + "\"\n",
+         {"Model=" + std::string(200, 'm')}},
+        {"a line of 255 bytes is one line", "[MOUSE_INFO]\nModel = \"" + std::string(244, 'm') + "\"\n",
+         {"Model=" + std::string(244, 'm')}},
+        {"the tail of a longer line is a line of its own",
+         "[MOUSE_INFO]\n//" + std::string(253, 'c') + "Model = \"Tail\"\n", {"Model=Tail"}},
+        {"the last line has no newline", "[MOUSE_INFO]\nManufacturer = \"G\"\nModel = \"M\"", mouse_entries},
+        {"CR LF line ends", "[MOUSE_INFO]\r\nModel = Bare\r\nButtons = 3\r\n", {"Buttons=#3", "Model=Bare"}},
+        {"a NUL byte ends a line's text", "[MOUSE_INFO]\nModel = M\0junk\nButtons = 2\n"s,
+         {"Buttons=#2", "Model=M"}},
+        {"the next header ends the section", mouse + "[CONFIG_INFO]\nname = x\n", mouse_entries},
+        {"no such section", "[CONFIG_INFO]\nname = x\n", {"absent"}},
+    };
+    const char *const file = "/usr/velora/etc/devdata/pointers/case.ptr";
+    for (const FileCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = root.write(file, c.text);
+
+        FILE *stream = cat.devinfodb_open(path.c_str());
+        DbSection *streamed = cat.devinfodb_rdkeyvalsec(stream, "MOUSE_INFO", "Manufacturer", "Model");
+        cat.devinfodb_close(stream);
+        OwnedRecord record(CAT_POINTER, {{"ptrfile", "case.ptr"}});
+        DbSection *own = cat.GetInfoDBSection(&record.get(), "MOUSE_INFO");
+        EXPECT_EQ(streamed ? entry_texts(streamed) : std::vector<std::string>{"absent"}, c.expected);
+        EXPECT_EQ(own ? entry_texts(own) : std::vector<std::string>{"absent"}, c.expected);
+
+        DeviceRecord *records = nullptr;
+        int32_t count = cat.CDModuleGetSupportedDevices(CAT_POINTER, &records);
+        ASSERT_EQ(count, streamed ? 1 : 0);
+        if (streamed) {
+            PairList listed = pairs_of(records[0].attrs, records[0].count);
+            EXPECT_EQ(listed[0].second, streamed->value1 ? streamed->value1 : "Unknown");
+            EXPECT_EQ(listed[1].second, streamed->value2 ? streamed->value2 : "Unknown");
+        }
+        free_records(records, count);
+        cat.devinfodb_free_keyvalsec(streamed);
+        cat.devinfodb_free_keyvalsec(own);
+        cat.CDModuleFinish(); // the next case lists afresh
     }
 }
 
@@ -196,6 +301,37 @@ TEST_F(ReaderTest, FileListsTakeVendorDirectoriesWhenThereAreAny)
     EXPECT_EQ(list(cat.devinfodb_filelist("/etc/devdata/pointers", ".ptr")),
               std::vector<std::string>{"/usr/velora/etc/devdata/pointers/ps2.ptr"});
     EXPECT_EQ(cat.devinfodb_filelist("/etc/devdata/pointers", ".kbd"), nullptr);
+}
+
+// Vendor directories are told by the type a directory gives its entries, or
+// by their status where the file system gives none; a link is never
+// followed, so a link to a directory is no vendor directory.
+TEST_F(ReaderTest, VendorDirectoriesWithAndWithoutEntryTypes)
+{
+    const std::string devdata = "/usr/velora/etc/devdata";
+    root.write(devdata + "/QVTXaccel/boards/nvidia/tnt.xqa", "");
+    root.write(devdata + "/QVTXaccel/boards/generic/vga.xqa", "");
+    root.write(devdata + "/QVTXaccel/boards/notes", "");
+    root.write(devdata + "/keyboards/us.kbd", "");
+    root.write("/elsewhere/other.kbd", "");
+    ASSERT_EQ(symlink("nvidia", root.at(devdata + "/QVTXaccel/boards/alias").c_str()), 0);
+    ASSERT_EQ(symlink(root.at("/elsewhere").c_str(), root.at(devdata + "/keyboards/more").c_str()), 0);
+    ASSERT_EQ(symlink("us.kbd", root.at(devdata + "/keyboards/linked.kbd").c_str()), 0);
+
+    for (bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "without entry types" : "with entry types");
+        hide_entry_types = hidden;
+        std::vector<std::string> boards = list(cat.devinfodb_filelist("/etc/devdata/QVTXaccel/boards", ".xqa"));
+        std::vector<std::string> keyboards = list(cat.devinfodb_filelist("/etc/devdata/keyboards", ".kbd"));
+        std::vector<std::string> dirs = list(cat.devinfodb_dirlist(root.at(devdata + "/QVTXaccel/boards").c_str(), 0));
+        hide_entry_types = false;
+        EXPECT_EQ(boards, (std::vector<std::string>{devdata + "/QVTXaccel/boards/generic/vga.xqa",
+                                                    devdata + "/QVTXaccel/boards/nvidia/tnt.xqa"}));
+        EXPECT_EQ(keyboards, (std::vector<std::string>{devdata + "/keyboards/linked.kbd",
+                                                       devdata + "/keyboards/us.kbd"}));
+        EXPECT_EQ(dirs, (std::vector<std::string>{devdata + "/QVTXaccel/boards/generic",
+                                                  devdata + "/QVTXaccel/boards/nvidia"}));
+    }
 }
 
 TEST_F(ReaderTest, BoardListsAddTheAlternativeTrees)
