@@ -71,7 +71,7 @@ bool bringUpScreen(int bitsPerPixel, DrawableRec *window)
     kithost::configureScreen(0, screen);
     noBanner = 1;
     if (QVTXnvidiaInit(0, kithost::screen(0), 0, nullptr) != 1) return false;
-    *window = {DRAWABLE_WINDOW, static_cast<uint8_t>(bitsPerPixel == 8 ? 8 : 24), static_cast<uint8_t>(bitsPerPixel),
+    *window = {DRAWABLE_WINDOW, static_cast<uint8_t>(bitsPerPixel == 32 ? 24 : bitsPerPixel), static_cast<uint8_t>(bitsPerPixel),
                0, 0, 1024, 768, kithost::screen(0), 1, nullptr, 0};
     return true;
 }
@@ -93,6 +93,27 @@ void BM_SolidBoxes(benchmark::State &state)
     kithost::reset();
 }
 BENCHMARK(BM_SolidBoxes)->Arg(8)->Arg(32);
+
+// A full-screen solid fill and a full-screen overlapping copy at 1024 x 768:
+// the simulated board's engine working on whole spans.
+void BM_FullScreenFillAndCopy(benchmark::State &state)
+{
+    DrawableRec window;
+    if (!bringUpScreen(static_cast<int>(state.range(0)), &window)) {
+        state.SkipWithError("screen not set up");
+        return;
+    }
+    BoxRec screen{0, 0, 1024, 768};
+    BoxRec moved{8, 6, 1024, 768};
+    DDXPointRec from{0, 0};
+    for (auto _ : state) {
+        kithost::bus().boardAt(2)->clearWrites();
+        nvDrawSolidBox(&window, 1, &screen, GXcopy, 0xFFFFFFFF, 0x00336699);
+        nvCopyArea(&window, &window, nullptr, 1, &from, &moved, GXcopy, 0xFFFFFFFF);
+    }
+    kithost::reset();
+}
+BENCHMARK(BM_FullScreenFillAndCopy)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
 
 // An 80-column line of 6 x 13 terminal text with its background.
 void BM_TerminalLine(benchmark::State &state)

@@ -47,12 +47,24 @@ constexpr uint8_t kCrtcExtLock = 0x1F;
 constexpr uint8_t kUnlockKey = 0x57, kLockKey = 0x99;
 constexpr uint8_t kFirstExtendedCrtc = 0x19;
 
+// The register windows of BAR0, held in one flat file of words, window
+// after window.
 struct Window { uint32_t base, size; };
 constexpr Window kWindows[] = {
     {bar0::PMC, 0x9000},   {bar0::PTIMER, 0x1000}, {bar0::FB, 0x1000},
     {bar0::STRAPS, 0x1000}, {bar0::PGRAPH, 0x2000}, {bar0::CRTC, 0x1000},
     {bar0::RAMDAC, 0x1000}, {0x700000, 0x100000},   {bar0::FIFO, 0x10000},
 };
+constexpr uint32_t registerFileWords()
+{
+    uint32_t words = 0;
+    for (const Window &window : kWindows) words += window.size / 4;
+    return words;
+}
+
+// Master control's engine enable word: a bit written 0 holds its engine in reset.
+constexpr uint32_t kPmcEnable = bar0::PMC + 0x200;
+constexpr uint32_t kEnableFifo = 0x100, kEnableGraph = 0x1000;
 
 // Status and identification registers the driver may read but not change.
 constexpr uint32_t kReadOnly[] = {
@@ -66,7 +78,8 @@ bool isFifoFreeRegister(uint32_t offset)
 
 } // namespace
 
-Board::Board(const BoardConfig &config) : config_(config), vram_(config.vramBytes)
+Board::Board(const BoardConfig &config)
+    : config_(config), regs_(registerFileWords()), vram_(config.vramBytes), fifo_credit_(config.fifoFreeBytes / 4)
 {
     config_space_[0] = (uint32_t{config.deviceId} << 16) | 0x10DE;
     config_space_[1] = config.command;
@@ -76,26 +89,26 @@ Board::Board(const BoardConfig &config) : config_(config), vram_(config.vramByte
     config_space_[11] = (uint32_t{config.deviceId} << 16) | 0x10DE;
     config_space_[15] = 0x0100010B;
 
-    regs_[bar0::PMC] = config.pmcBoot;
-    regs_[bar0::STRAPS] = config.strap0;
-    regs_[bar0::FB] = config.fbBoot0;
-    regs_[bar0::FB + 0x200] = config.fbConfig0;
-    regs_[bar0::FB + 0x204] = config.fbConfig1;
+    *registerSlot(bar0::PMC) = config.pmcBoot;
+    *registerSlot(bar0::STRAPS) = config.strap0;
+    *registerSlot(bar0::FB) = config.fbBoot0;
+    *registerSlot(bar0::FB + 0x200) = config.fbConfig0;
+    *registerSlot(bar0::FB + 0x204) = config.fbConfig1;
     for (uint32_t i = 0; i < 32; ++i) // memory tiling words the engine copies
-        regs_[bar0::FB + 0x240 + 4 * i] = 0xA0000000 | i;
-    regs_[bar0::RAMDAC + 0x500] = config.nvpll;
-    regs_[bar0::RAMDAC + 0x504] = config.mpll;
-    regs_[bar0::RAMDAC + 0x508] = 0x00011A0D; // text-mode pixel clock
-    regs_[bar0::RAMDAC + 0x50C] = 0x00000500;
-    regs_[bar0::RAMDAC + 0x600] = 0x00100000;
-    regs_[bar0::RAMDAC + 0x300] = 0x00200030;
-    regs_[bar0::PFIFO + 0x1214] = 0x10;       // FIFO empty
-    regs_[bar0::PGRAPH + 0x700] = 0;          // engine idle
+        *registerSlot(bar0::FB + 0x240 + 4 * i) = 0xA0000000 | i;
+    *registerSlot(bar0::RAMDAC + 0x500) = config.nvpll;
+    *registerSlot(bar0::RAMDAC + 0x504) = config.mpll;
+    *registerSlot(bar0::RAMDAC + 0x508) = 0x00011A0D; // text-mode pixel clock
+    *registerSlot(bar0::RAMDAC + 0x50C) = 0x00000500;
+    *registerSlot(bar0::RAMDAC + 0x600) = 0x00100000;
+    *registerSlot(bar0::RAMDAC + 0x300) = 0x00200030;
+    *registerSlot(bar0::PFIFO + 0x1214) = 0x10;       // FIFO empty
+    *registerSlot(bar0::PGRAPH + 0x700) = 0;          // engine idle
     for (uint32_t i = 0; i < 6; ++i) {        // text-mode surface offsets and pitches
-        regs_[bar0::PGRAPH + 0x640 + 4 * i] = 0x1000 * (i + 1);
-        regs_[bar0::PGRAPH + 0x670 + 4 * i] = 0x100 * (i + 1);
-        regs_[bar0::PGRAPH + 0x820 + 4 * i] = 0x2000 * (i + 1);
-        regs_[bar0::PGRAPH + 0x850 + 4 * i] = 0x200 * (i + 1);
+        *registerSlot(bar0::PGRAPH + 0x640 + 4 * i) = 0x1000 * (i + 1);
+        *registerSlot(bar0::PGRAPH + 0x670 + 4 * i) = 0x100 * (i + 1);
+        *registerSlot(bar0::PGRAPH + 0x820 + 4 * i) = 0x2000 * (i + 1);
+        *registerSlot(bar0::PGRAPH + 0x850 + 4 * i) = 0x200 * (i + 1);
     }
 
     misc_ = vgatext::kMisc;
@@ -256,11 +269,19 @@ void Board::attrWrite(uint8_t value)
 
 // ---- BAR0 registers ----
 
-bool Board::inRegisterWindow(uint32_t offset) const
+const uint32_t *Board::registerSlot(uint32_t offset) const
 {
-    for (const Window &window : kWindows)
-        if (offset >= window.base && offset - window.base < window.size) return true;
-    return false;
+    uint32_t first = 0;
+    for (const Window &window : kWindows) {
+        if (offset >= window.base && offset - window.base < window.size) return &regs_[first + (offset - window.base) / 4];
+        first += window.size / 4;
+    }
+    return nullptr;
+}
+
+uint32_t *Board::registerSlot(uint32_t offset)
+{
+    return const_cast<uint32_t *>(static_cast<const Board *>(this)->registerSlot(offset));
 }
 
 bool Board::isReadOnly(uint32_t offset) const
@@ -272,8 +293,8 @@ bool Board::isReadOnly(uint32_t offset) const
 
 uint32_t Board::reg(uint32_t offset) const
 {
-    auto found = regs_.find(offset & ~3u);
-    return found == regs_.end() ? 0 : found->second;
+    const uint32_t *slot = registerSlot(offset & ~3u);
+    return slot ? *slot : 0;
 }
 
 uint16_t Board::cursorPixel(int x, int y) const
@@ -290,12 +311,17 @@ void Board::scriptFifoFree(std::vector<uint16_t> values)
 uint32_t Board::mmioRead(uint32_t offset, int width)
 {
     if (!decodesMemory()) { noteMisuse("register read at " + hex(offset) + " with memory decoding off"); return 0xFFFFFFFF; }
-    if (offset % width || !inRegisterWindow(offset)) { noteMisuse("register read at " + hex(offset)); return 0; }
+    if (offset % width || !registerSlot(offset)) { noteMisuse("register read at " + hex(offset)); return 0; }
     if (width == 2 && isFifoFreeRegister(offset)) {
         fifo_free_reads_.push_back(writes_.size());
-        if (fifo_free_script_.empty()) return config_.fifoFreeBytes;
-        uint16_t value = fifo_free_script_.back();
-        fifo_free_script_.pop_back();
+        uint16_t value = config_.fifoFreeBytes;
+        if (!fifo_free_script_.empty()) {
+            value = fifo_free_script_.back();
+            fifo_free_script_.pop_back();
+        }
+        // What the driver may now write without reading again.
+        fifo_credit_ = value / 4u;
+        fifo_overrun_noted_ = false;
         return value;
     }
     if (offset == bar0::PGRAPH + 0x700 && busy_reads_ > 0) {
@@ -310,11 +336,34 @@ void Board::mmioWrite(uint32_t offset, uint32_t value)
 {
     log(Space::Mmio, offset, value);
     if (!decodesMemory()) { noteMisuse("register write at " + hex(offset) + " with memory decoding off"); return; }
-    if (offset % 4 || !inRegisterWindow(offset)) { noteMisuse("register write at " + hex(offset)); return; }
+    uint32_t *slot = offset % 4 ? nullptr : registerSlot(offset);
+    if (!slot) { noteMisuse("register write at " + hex(offset)); return; }
     if (isReadOnly(offset)) { noteMisuse("write to read-only register " + hex(offset)); return; }
-    regs_[offset] = value;
-    if (offset >= bar0::FIFO && offset < bar0::FIFO + 0x10000)
-        engine_.method((offset - bar0::FIFO) / 0x2000, (offset - bar0::FIFO) % 0x2000, value);
+    *slot = value;
+    if (offset >= bar0::FIFO && offset < bar0::FIFO + 0x10000) {
+        fifoWrite(offset - bar0::FIFO, value);
+    } else if (offset == kPmcEnable) {
+        if (!(value & kEnableFifo)) { // an empty FIFO, its subchannels unbound
+            fifo_credit_ = config_.fifoFreeBytes / 4u;
+            engine_.unbindAll();
+        }
+        if (!(value & kEnableGraph)) engine_.reset();
+    } else if (offset >= bar0::PGRAPH && offset < bar0::PGRAPH + 0x2000) {
+        engine_.graphRegister(offset - bar0::PGRAPH, value);
+    }
+}
+
+// A method word into the command FIFO: the driver may write only as many as
+// the free space it last read allows.
+void Board::fifoWrite(uint32_t offset, uint32_t value)
+{
+    if (fifo_credit_ == 0) {
+        if (!fifo_overrun_noted_) noteMisuse("FIFO written at " + hex(bar0::FIFO + offset) + " beyond the free space last read");
+        fifo_overrun_noted_ = true;
+    } else {
+        --fifo_credit_;
+    }
+    engine_.method(offset / 0x2000, offset % 0x2000, value);
 }
 
 // ---- Bus ----

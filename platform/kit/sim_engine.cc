@@ -32,6 +32,38 @@ uint32_t rop3(uint32_t code, uint32_t p, uint32_t s, uint32_t d)
     return result;
 }
 
+// The raster operation for one pattern value, as four masks picked by the
+// source and destination bits: the work per pixel of a span.
+struct RopForPattern {
+    uint32_t s0d0, s0d1, s1d0, s1d1;
+    RopForPattern(uint32_t code, uint32_t p)
+        : s0d0(rop3(code, p, 0, 0)), s0d1(rop3(code, p, 0, ~0u)), s1d0(rop3(code, p, ~0u, 0)), s1d1(rop3(code, p, ~0u, ~0u))
+    {
+    }
+    uint32_t operator()(uint32_t s, uint32_t d) const
+    {
+        return (~s & ~d & s0d0) | (~s & d & s0d1) | (s & ~d & s1d0) | (s & d & s1d1);
+    }
+};
+
+bool usesPattern(uint32_t code) { return (code >> 4) != (code & 0xF); }
+
+uint32_t loadPixel(const uint8_t *at, uint32_t bpp)
+{
+    if (bpp == 1) return *at;
+    if (bpp == 2) { uint16_t v; std::memcpy(&v, at, 2); return v; }
+    uint32_t v;
+    std::memcpy(&v, at, 4);
+    return v;
+}
+
+void storePixel(uint8_t *at, uint32_t bpp, uint32_t value)
+{
+    if (bpp == 1) *at = static_cast<uint8_t>(value);
+    else if (bpp == 2) { const auto v = static_cast<uint16_t>(value); std::memcpy(at, &v, 2); }
+    else std::memcpy(at, &value, 4);
+}
+
 // Bytes per pixel of a context's colour format (bits 8-11): 0xD and 0xE are
 // 32-bit formats, 0xB and 0xC the 16-bit 5:6:5 ones, the rest 8-bit.
 uint32_t bytesPerPixel(uint32_t colourFormat)
@@ -45,18 +77,25 @@ uint32_t bytesPerPixel(uint32_t colourFormat)
 void Engine::method(uint32_t subchannel, uint32_t offset, uint32_t value)
 {
     if (offset == 0) { bind(subchannel, value); return; }
+    if (offset == 0x10) return; // the free-space register, read-only
     const Object &object = objects_[subchannel];
+    if (!object.bound) {
+        char what[80];
+        std::snprintf(what, sizeof what, "method 0x%X to unbound subchannel %u", offset, subchannel);
+        board_.noteMisuse(what);
+        return;
+    }
     switch (object.objectClass) {
     case kClassRop:
-        if (offset == 0x300) rop_ = value & 0xFF;
+        if (offset == 0x300) state_.rop = value & 0xFF;
         return;
     case kClassClip:
-        if (offset == 0x300) { clipX_ = low16(value); clipY_ = high16(value); }
-        if (offset == 0x304) { clipW_ = low16(value); clipH_ = high16(value); }
+        if (offset == 0x300) { state_.clipX = low16(value); state_.clipY = high16(value); }
+        if (offset == 0x304) { state_.clipW = low16(value); state_.clipH = high16(value); }
         return;
     case kClassPattern:
-        if (offset >= 0x310 && offset <= 0x314) patternColour_[(offset - 0x310) / 4] = value;
-        if (offset >= 0x318 && offset <= 0x31C) patternBits_[(offset - 0x318) / 4] = value;
+        if (offset >= 0x310 && offset <= 0x314) state_.patternColour[(offset - 0x310) / 4] = value;
+        if (offset >= 0x318 && offset <= 0x31C) state_.patternBits[(offset - 0x318) / 4] = value;
         return;
     case kClassBlit:
         if (offset == 0x300) blitSource_ = value;
@@ -71,6 +110,19 @@ void Engine::method(uint32_t subchannel, uint32_t offset, uint32_t value)
     }
 }
 
+void Engine::unbindAll()
+{
+    for (Object &object : objects_) object = {};
+}
+
+// Pattern colours and bits at PGRAPH 0x800-0x80C, the raster operation at 0x814.
+void Engine::graphRegister(uint32_t offset, uint32_t value)
+{
+    if (offset >= 0x800 && offset <= 0x804) state_.patternColour[(offset - 0x800) / 4] = value;
+    if (offset >= 0x808 && offset <= 0x80C) state_.patternBits[(offset - 0x808) / 4] = value;
+    if (offset == 0x814) state_.rop = value & 0xFF;
+}
+
 void Engine::bind(uint32_t subchannel, uint32_t handle)
 {
     const uint32_t pramin = bar0::PRAMIN;
@@ -78,7 +130,7 @@ void Engine::bind(uint32_t subchannel, uint32_t handle)
         if (board_.reg(pramin + entry) != handle) continue;
         uint32_t context = board_.reg(pramin + entry + 4);
         uint32_t at = (context & 0xFFFF) * 16 - kInstanceBase;
-        objects_[subchannel] = {handle, board_.reg(pramin + at) & 0xFF, board_.reg(pramin + at + 4)};
+        objects_[subchannel] = {handle, board_.reg(pramin + at) & 0xFF, board_.reg(pramin + at + 4), true};
         return;
     }
     objects_[subchannel] = {};
@@ -145,7 +197,8 @@ void Engine::glyphData(const Object &object, uint32_t word)
 
 Engine::Area Engine::drawableArea(const Object &object, int32_t x, int32_t y, int32_t w, int32_t h)
 {
-    Area area{std::max(x, clipX_), std::max(y, clipY_), std::min(x + w, clipX_ + clipW_), std::min(y + h, clipY_ + clipH_)};
+    const DrawingState &c = state_;
+    Area area{std::max(x, c.clipX), std::max(y, c.clipY), std::min(x + w, c.clipX + c.clipW), std::min(y + h, c.clipY + c.clipH)};
     const Surface surface = surfaceOf(object);
     const int64_t bpp = bytesPerPixel(object.colourFormat);
     const int32_t columns = static_cast<int32_t>(surface.pitch / bpp);
@@ -157,11 +210,33 @@ Engine::Area Engine::drawableArea(const Object &object, int32_t x, int32_t y, in
     return area;
 }
 
+template <typename Source>
+void Engine::drawRow(const Object &object, const Area &area, int32_t y, Source source)
+{
+    const Surface surface = surfaceOf(object);
+    const uint32_t bpp = bytesPerPixel(object.colourFormat);
+    uint8_t *row = board_.vram() + surface.offset + uint64_t{surface.pitch} * static_cast<uint32_t>(y);
+    if (!usesPattern(state_.rop)) {
+        const RopForPattern rop(state_.rop, 0);
+        for (int32_t x = area.x0; x < area.x1; ++x) {
+            uint8_t *at = row + static_cast<uint32_t>(x) * bpp;
+            storePixel(at, bpp, rop(source(x), loadPixel(at, bpp)));
+        }
+        return;
+    }
+    // The pattern repeats every 8 pixels: one operation for each of them.
+    std::vector<RopForPattern> rops;
+    for (int32_t column = 0; column < 8; ++column) rops.emplace_back(state_.rop, patternAt(column, y));
+    for (int32_t x = area.x0; x < area.x1; ++x) {
+        uint8_t *at = row + static_cast<uint32_t>(x) * bpp;
+        storePixel(at, bpp, rops[static_cast<size_t>(x & 7)](source(x), loadPixel(at, bpp)));
+    }
+}
+
 void Engine::fill(const Object &object, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t colour)
 {
     const Area area = drawableArea(object, x, y, w, h);
-    for (int32_t py = area.y0; py < area.y1; ++py)
-        for (int32_t px = area.x0; px < area.x1; ++px) drawPixel(object, px, py, colour);
+    for (int32_t py = area.y0; py < area.y1; ++py) drawRow(object, area, py, [colour](int32_t) { return colour; });
 }
 
 void Engine::blit(const Object &object, uint32_t sizeWord)
@@ -170,27 +245,44 @@ void Engine::blit(const Object &object, uint32_t sizeWord)
     const int32_t shiftX = low16(blitSource_) - dx, shiftY = high16(blitSource_) - dy;
     const Area area = drawableArea(object, dx, dy, low16(sizeWord), high16(sizeWord));
     if (area.x1 <= area.x0 || area.y1 <= area.y0) return;
-    // The whole source is read before any destination pixel changes, so overlapping copies come out right.
+    // The whole source is read before any destination pixel changes, so
+    // overlapping copies come out right; source pixels outside video memory read as 0.
     const int32_t w = area.x1 - area.x0;
+    const uint32_t bpp = bytesPerPixel(object.colourFormat);
     std::vector<uint32_t> source(static_cast<size_t>(w) * (area.y1 - area.y0));
-    for (int32_t py = area.y0; py < area.y1; ++py)
-        for (int32_t px = area.x0; px < area.x1; ++px)
-            source[static_cast<size_t>(py - area.y0) * w + (px - area.x0)] = readPixel(object, px + shiftX, py + shiftY);
-    for (int32_t py = area.y0; py < area.y1; ++py)
-        for (int32_t px = area.x0; px < area.x1; ++px)
-            drawPixel(object, px, py, source[static_cast<size_t>(py - area.y0) * w + (px - area.x0)]);
+    bool outside = false;
+    for (int32_t py = area.y0; py < area.y1; ++py) {
+        uint32_t *line = &source[static_cast<size_t>(py - area.y0) * w];
+        uint32_t first = 0, last = 0;
+        if (pixelAddress(object, area.x0 + shiftX, py + shiftY, &first) &&
+            pixelAddress(object, area.x1 - 1 + shiftX, py + shiftY, &last)) {
+            for (int32_t i = 0; i < w; ++i) line[i] = loadPixel(board_.vram() + first + static_cast<uint32_t>(i) * bpp, bpp);
+            continue;
+        }
+        for (int32_t i = 0; i < w; ++i) {
+            uint32_t at = 0;
+            if (pixelAddress(object, area.x0 + i + shiftX, py + shiftY, &at)) line[i] = loadPixel(board_.vram() + at, bpp);
+            else { line[i] = 0; outside = true; }
+        }
+    }
+    if (outside) board_.noteMisuse("engine read outside video memory");
+    for (int32_t py = area.y0; py < area.y1; ++py) {
+        const uint32_t *line = &source[static_cast<size_t>(py - area.y0) * w];
+        drawRow(object, area, py, [line, &area](int32_t x) { return line[x - area.x0]; });
+    }
 }
 
 uint32_t Engine::patternAt(int32_t x, int32_t y) const
 {
     uint32_t index = static_cast<uint32_t>((y & 7) * 8 + (x & 7));
-    bool set = (patternBits_[index / 32] >> (index % 32)) & 1;
-    return patternColour_[set ? 1 : 0];
+    bool set = (state_.patternBits[index / 32] >> (index % 32)) & 1;
+    return state_.patternColour[set ? 1 : 0];
 }
 
 bool Engine::insideClip(int32_t x, int32_t y) const
 {
-    return x >= clipX_ && x < clipX_ + clipW_ && y >= clipY_ && y < clipY_ + clipH_;
+    const DrawingState &c = state_;
+    return x >= c.clipX && x < c.clipX + c.clipW && y >= c.clipY && y < c.clipY + c.clipH;
 }
 
 Engine::Surface Engine::surfaceOf(const Object &) const
@@ -211,24 +303,14 @@ bool Engine::pixelAddress(const Object &object, int32_t x, int32_t y, uint32_t *
     return true;
 }
 
-uint32_t Engine::readPixel(const Object &object, int32_t x, int32_t y)
-{
-    uint32_t at = 0, pixel = 0;
-    if (pixelAddress(object, x, y, &at)) std::memcpy(&pixel, board_.vram() + at, bytesPerPixel(object.colourFormat));
-    else board_.noteMisuse("engine read outside video memory");
-    return pixel;
-}
-
 bool Engine::drawPixel(const Object &object, int32_t x, int32_t y, uint32_t source)
 {
     uint32_t at = 0;
     if (!insideClip(x, y)) return true;
     if (!pixelAddress(object, x, y, &at)) return false;
     const uint32_t bpp = bytesPerPixel(object.colourFormat);
-    uint32_t destination = 0;
-    std::memcpy(&destination, board_.vram() + at, bpp);
-    uint32_t result = rop3(rop_, patternAt(x, y), source, destination);
-    std::memcpy(board_.vram() + at, &result, bpp);
+    uint8_t *pixel = board_.vram() + at;
+    storePixel(pixel, bpp, rop3(state_.rop, patternAt(x, y), source, loadPixel(pixel, bpp)));
     return true;
 }
 

@@ -212,6 +212,67 @@ TEST_F(Engine, HugeOperationsStayInsideVideoMemory)
     EXPECT_EQ(board->vram()[63 * kPitch + 63], 0x42);
 }
 
+// Each read of a free-space register allows that many bytes of methods.
+TEST_F(Engine, FifoWritesBeyondTheFreeSpaceReadAreMisuse)
+{
+    board->scriptFifoFree({8});
+    EXPECT_EQ(qorMmioRead16(bar0 + simhw::bar0::FIFO + kGdi * 0x2000 + 0x10), 8);
+    method(kGdi, 0x3FC, 0x11);
+    method(kGdi, 0x400, 0);
+    EXPECT_TRUE(board->misuse().empty());
+    method(kGdi, 0x404, 1u << 16 | 1);
+    method(kGdi, 0x3FC, 0x22);
+    ASSERT_EQ(board->misuse().size(), 1u) << "noted once until the next read";
+    EXPECT_NE(board->misuse()[0].find("beyond the free space"), std::string::npos) << board->misuse()[0];
+    EXPECT_EQ(board->vram()[0], 0x11) << "the engine still draws what arrives";
+    qorMmioRead16(bar0 + simhw::bar0::FIFO + 0x10);
+    method(kGdi, 0x404, 1u << 16 | 1);
+    EXPECT_EQ(board->misuse().size(), 1u);
+}
+
+TEST_F(Engine, MethodsToUnboundSubchannelsAreMisuse)
+{
+    method(3, 0x300, 0x12345678);
+    ASSERT_EQ(board->misuse().size(), 1u);
+    EXPECT_EQ(board->misuse()[0], "method 0x300 to unbound subchannel 3");
+}
+
+// The master control's reset of the FIFO unbinds the subchannels; that of the
+// engine forgets its raster operation, clip and pattern.
+TEST_F(Engine, ResetForgetsTheBindingsAndTheDrawingState)
+{
+    method(kRop, 0x300, 0x66);
+    method(kClip, 0x300, 0);
+    method(kClip, 0x304, 1u << 16 | 1);
+    write(simhw::bar0::PMC + 0x200, 0xFFFF00FF);
+    write(simhw::bar0::PMC + 0x200, 0xFFFFFFFF);
+    method(kGdi, 0x3FC, 0x5A);
+    ASSERT_EQ(board->misuse().size(), 1u);
+    EXPECT_EQ(board->misuse()[0], "method 0x3FC to unbound subchannel 5");
+
+    method(kGdi, 0, 0x80000012);
+    method(kGdi, 0x3FC, 0x5A);
+    method(kGdi, 0x400, 0);
+    method(kGdi, 0x404, 4u << 16 | 2);
+    BoxRec box{0, 0, 4, 2};
+    dfbDrawSolidBox(&pixmap, 1, &box, GXcopy, 0xFF, 0x5A);
+    EXPECT_EQ(vram(), reference) << "copied, not xored, and not clipped";
+}
+
+TEST_F(Engine, RasterOperationAndPatternLoadThroughTheEnginesRegisters)
+{
+    write(simhw::bar0::PGRAPH + 0x814, 0xF0); // pattern copy
+    write(simhw::bar0::PGRAPH + 0x800, 0x21);
+    write(simhw::bar0::PGRAPH + 0x804, 0x43);
+    write(simhw::bar0::PGRAPH + 0x808, 0x00000001); // pattern bit (0, 0)
+    write(simhw::bar0::PGRAPH + 0x80C, 0);
+    method(kGdi, 0x3FC, 0x99);
+    method(kGdi, 0x400, 0);
+    method(kGdi, 0x404, 2u << 16 | 1);
+    EXPECT_EQ(board->vram()[0], 0x43);
+    EXPECT_EQ(board->vram()[1], 0x21);
+}
+
 TEST_F(Engine, UnknownHandlesAreNoted)
 {
     method(3, 0, 0x8000FFFF);

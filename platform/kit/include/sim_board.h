@@ -11,7 +11,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -100,7 +99,11 @@ public:
     uint8_t *aperture() const { return aperture_; }
 
     // Successive reads of any FIFO free-space register return these values
-    // (in bytes) before falling back to the configured one.
+    // (in bytes) before falling back to the configured one. Each read allows
+    // the driver that many bytes of method words; more before the next read
+    // is misuse. A FIFO reset (its enable bit in PMC 0x200 written 0) empties
+    // it and unbinds its subchannels; an engine reset (bit 12) puts the
+    // engine's raster operation, clip and pattern back to their power-on values.
     void scriptFifoFree(std::vector<uint16_t> values);
     // Where in the write log each read of a FIFO free-space register came:
     // the number of writes logged before it. Cleared with the write log.
@@ -155,22 +158,26 @@ private:
     static constexpr uint32_t kCursorPosition = bar0::RAMDAC + 0x300;
     uint16_t crtcPortBase() const { return (misc_ & 1) ? 0x3D0 : 0x3B0; }
     void log(Space space, uint32_t reg, uint32_t value) { writes_.push_back({space, reg, value}); }
+    const uint32_t *registerSlot(uint32_t offset) const; // NULL outside the register windows
+    uint32_t *registerSlot(uint32_t offset);
+    void fifoWrite(uint32_t offset, uint32_t value);
     void indexedWrite(Space space, const char *name, std::vector<uint8_t> &regs, const uint8_t *writable,
                       uint8_t index, uint8_t value);
     void crtcWrite(uint8_t index, uint8_t value);
     uint8_t crtcRead(uint8_t index);
     void attrWrite(uint8_t value);
-    bool inRegisterWindow(uint32_t offset) const;
     bool isReadOnly(uint32_t offset) const;
 
     BoardConfig config_;
     uint32_t config_space_[64] = {};
-    std::map<uint32_t, uint32_t> regs_;  // BAR0 words by byte offset
+    std::vector<uint32_t> regs_;  // BAR0 register windows, one word a register
     std::vector<uint8_t> vram_;
     uint8_t *aperture_ = nullptr;
     std::vector<uint16_t> fifo_free_script_;
     std::vector<size_t> fifo_free_reads_;
     int busy_reads_ = 0;
+    uint32_t fifo_credit_;            // FIFO words the driver may write before it reads the free space again
+    bool fifo_overrun_noted_ = false;
 
     uint8_t misc_ = 0;
     uint8_t seq_index_ = 0, crtc_index_ = 0, gfx_index_ = 0, attr_index_ = 0;
