@@ -9,6 +9,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -305,22 +306,29 @@ TEST_F(ReplacedCard, BootCheckShowsTheMismatchScreen)
     }
 }
 
+// The stored configuration made to match the probed machine, without a test
+// mark: the configuration was never tested. Returns what it stored.
+std::string store_untested(const std::function<std::unique_ptr<PtyScreen>()> &boot_check, const Sandbox &box)
+{
+    {
+        auto screen = boot_check();
+        EXPECT_TRUE(screen->wait_for_input());
+        screen->send(kF5); // stores the probed checksums
+        EXPECT_EQ(screen->wait_exit().code, 0);
+    }
+    std::string written = box.read_file(kVLconfig);
+    size_t mark = written.find("[TESTEDOK");
+    EXPECT_NE(mark, std::string::npos) << written;
+    box.write_file(kVLconfig, written.substr(0, mark));
+    return written.substr(0, mark);
+}
+
 // Unchanged hardware whose configuration was never tested: the warning
 // names no category, so it offers every one. The file holds no keyboard: the
 // stored keyboard is unknown, and its item is preselected.
 TEST_F(ReplacedCard, NeverTestedConfigurationOffersEveryCategory)
 {
-    {
-        auto screen = start({"-t"});
-        ASSERT_TRUE(screen->wait_for_input());
-        screen->send(kF5); // stores the probed checksums
-        ASSERT_EQ(screen->wait_exit().code, 0);
-    }
-    std::string written = box.read_file(kVLconfig);
-    size_t mark = written.find("[TESTEDOK");
-    ASSERT_NE(mark, std::string::npos) << written;
-    box.write_file(kVLconfig, written.substr(0, mark));
-
+    std::string stored = store_untested([&] { return start({"-t"}); }, box);
     auto screen = start({"-t"}, 40);
     ASSERT_TRUE(screen->wait_for_input());
     std::string shown = screen->text();
@@ -332,7 +340,29 @@ TEST_F(ReplacedCard, NeverTestedConfigurationOffersEveryCategory)
     EXPECT_LT(shown.find("Change Keyboard"), shown.find("Change Pointing Device"));
     screen->send(kF3);
     screen->wait_exit();
-    EXPECT_EQ(box.read_file(kVLconfig), written.substr(0, mark)) << "F3 writes nothing";
+    EXPECT_EQ(box.read_file(kVLconfig), stored) << "F3 writes nothing";
+}
+
+// At 80x24 the warning keeps its opening in view, on both roads to it (a
+// replaced card: two categories; never tested: all three): the body gives up
+// blank rows and list rows instead.
+TEST_F(ReplacedCard, MismatchWarningKeepsItsOpeningAt80x24)
+{
+    for (bool never_tested : {false, true}) {
+        SCOPED_TRACE(never_tested ? "never tested" : "replaced card");
+        if (never_tested)
+            store_untested([&] { return start({"-t"}); }, box);
+        auto screen = start({"-t"}, 24);
+        ASSERT_TRUE(screen->wait_for_input());
+        EXPECT_EQ(screen->row_text(2), "  WARNING!") << screen->text();
+        EXPECT_EQ(screen->row_text(3), "  zelconfig has determined that the following devices may be either");
+        EXPECT_TRUE(has(screen->text(), "Your previously recorded configuration is:")) << screen->text();
+        EXPECT_TRUE(has(screen->text(), "Pointing Device: ")) << screen->text();
+        EXPECT_TRUE(has(screen->text(), "[X] Change ")) << screen->text();
+        EXPECT_EQ(screen->row_text(23), "    F2_Continue    F3_Bypass    F5_Bypass&Suppress    F6_Help");
+        screen->send(kF3);
+        screen->wait_exit();
+    }
 }
 
 // On a monochrome terminal, Esc then 5 stands in for F5: the warning is
@@ -398,10 +428,15 @@ TEST_F(ReplacedCard, RunEndedDuringTheTrialPutsThePreviousFileBack)
             screen->send(kF2);
         }
         ExitStatus end = screen->wait_exit();
-        EXPECT_TRUE(end.exited);
-        EXPECT_EQ(end.code, 1);
+        // A signal ends the program by that signal, once the file is back.
+        if (std::string(how) == "Ctrl-C")
+            EXPECT_EQ(end.signal, SIGINT);
+        else if (std::string(how) == "SIGTERM")
+            EXPECT_EQ(end.signal, SIGTERM);
+        else
+            EXPECT_TRUE(end.exited && end.code == 1) << end.code;
         EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce);
-        EXPECT_TRUE(screen->line_mode());
+        EXPECT_EQ(screen->modes(), screen->modes_at_start());
     }
     EXPECT_TRUE(box.commands().empty()) << "no keyboard commands after an interrupted run";
 }

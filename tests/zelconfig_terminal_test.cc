@@ -1,9 +1,15 @@
-// zelconfig's terminal checks on a real pseudo-terminal: the size at start
-// and a terminal made smaller while it runs.
+// zelconfig's terminal checks on a real pseudo-terminal: the size at start,
+// a terminal made smaller or larger while it runs, terminal types, and the
+// signals that end it on a screen; on a colour terminal, a monochrome one
+// and one without function keys.
 #include "zel_test_support.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include <csignal>
+#include <cstring>
 #include <unistd.h>
 
 #include <string>
@@ -118,6 +124,107 @@ TEST(ConsoleTerminal, TheBootChecksTypeStartsTheScreensInColour)
     ExitStatus end = screen.wait_exit();
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(access(box.path(kVLconfig).c_str(), F_OK), -1);
+}
+
+struct Terminal {
+    const char *name;
+    const char *term;
+    bool function_keys; // the description has kf2 ... kf6
+};
+
+const Terminal kTerminals[] = {
+    {"Colour", "xterm-256color", true},
+    {"Mono", "vt100", true},
+    {"NoFunctionKeys", "xterm-nofkeys", false},
+};
+
+class OnTerminal : public ::testing::TestWithParam<Terminal> {
+protected:
+    PtyOptions options(int cols = 80, int rows = 24) const
+    {
+        PtyOptions o = terminal_of(box, cols, rows);
+        o.term = GetParam().term;
+        o.env.push_back("TERMINFO_DIRS=" + test_terminfo_dir() + ":");
+        return o;
+    }
+    std::string key(int n) const
+    {
+        // Esc and a digit stand in for a function key on every terminal.
+        return "\x1b" + std::to_string(n);
+    }
+    std::string intro_legend() const
+    {
+        return GetParam().function_keys ? "    F2_Continue    F4_Bypass    F6_Help"
+                                        : "    Esc-2_Continue    Esc-4_Bypass    Esc-6_Help";
+    }
+    Sandbox box;
+};
+
+const char *const kStored = "[XDISPLAY \"0\"]\ncoreKeyboard = \"IKBD\"\ncorePointer = \"ps2mouse\"\n";
+
+// A hang-up, Ctrl-C, Ctrl-\ or a termination on the introduction and on the
+// confirmation screen: the program ends by the signal, the terminal has its
+// modes from before (stty -g), and the stored file is as it was, with nothing
+// left beside it.
+TEST_P(OnTerminal, EndingSignalOnAScreenGivesTheTerminalBack)
+{
+    box.write_file(kVLconfig, kStored);
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+        for (int presses : {0, 1}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (presses ? " on the confirmation screen" : " on the introduction"));
+            PtyScreen screen(box.path(kZelconfig), {}, options());
+            ASSERT_TRUE(screen.wait_for_input());
+            EXPECT_EQ(screen.row_text(23), intro_legend());
+            if (presses) {
+                screen.send(key(2));
+                ASSERT_TRUE(screen.wait_for_input());
+                EXPECT_NE(screen.row_text(0).find("View and Edit"), std::string::npos) << screen.text();
+            }
+            kill(screen.pid(), sig);
+            ExitStatus end = screen.wait_exit();
+            EXPECT_EQ(end.signal, sig) << "exited " << end.exited << " with " << end.code;
+            EXPECT_EQ(screen.modes(), screen.modes_at_start());
+            EXPECT_EQ(box.read_file(kVLconfig), kStored);
+            std::vector<std::string> beside;
+            for (const auto &entry : std::filesystem::directory_iterator(box.path("/etc/velora/server/etc")))
+                beside.push_back(entry.path().filename().string());
+            EXPECT_EQ(beside, std::vector<std::string>{"VLconfig"});
+        }
+    }
+}
+
+// A terminal made larger: the screen takes the new size; the legend is on
+// the new last row, and the keys still answer.
+TEST_P(OnTerminal, GrowingTerminalTakesTheNewSize)
+{
+    PtyScreen screen(box.path(kZelconfig), {}, options());
+    ASSERT_TRUE(screen.wait_for_input());
+    screen.resize(30, 100);
+    ASSERT_TRUE(screen.wait_for_input());
+    EXPECT_EQ(screen.row_text(29), intro_legend()) << screen.text();
+    EXPECT_EQ(screen.row_text(23), "") << screen.text();
+    screen.send(key(4));
+    EXPECT_TRUE(screen.wait_exit().exited);
+    EXPECT_FALSE(box.exists(kVLconfig));
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, OnTerminal, ::testing::ValuesIn(kTerminals),
+                         [](const auto &info) { return std::string(info.param.name); });
+
+// A terminal type without cursor addressing cannot show a screen: refused
+// as an unknown type, nothing written.
+TEST(TerminalType, WithoutCursorAddressingIsRefused)
+{
+    Sandbox box;
+    PtyOptions options = terminal_of(box, 80, 24);
+    options.term = "dumb";
+    PtyScreen screen(box.path(kZelconfig), {}, options);
+    ExitStatus end = screen.wait_exit();
+    EXPECT_TRUE(end.exited && end.code == 1) << end.code;
+    EXPECT_NE(screen.text().find("The screens cannot start: the terminal type \"dumb\" is not known."),
+              std::string::npos)
+        << screen.text();
+    EXPECT_FALSE(box.exists(kVLconfig));
 }
 
 } // namespace

@@ -16,12 +16,14 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <poll.h>
 #include <pty.h>
+#include <utmp.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/ioctl.h>
@@ -159,16 +161,22 @@ PtyScreen::PtyScreen(const std::string &program, const std::vector<std::string> 
     winsize size{};
     size.ws_row = static_cast<unsigned short>(rows_);
     size.ws_col = static_cast<unsigned short>(cols_);
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
+        throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
+    modes_at_start_ = modes();
+    pid_ = fork();
     if (pid_ < 0)
-        throw std::runtime_error(std::string("forkpty: ") + std::strerror(errno));
+        throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
     if (pid_ == 0) {
+        close(master_);
+        if (login_tty(slave_) != 0)
+            _exit(127);
         execve(program.c_str(), argv.pointers.data(), envp.pointers.data());
         _exit(127);
     }
     fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     fcntl(master_, F_SETFD, FD_CLOEXEC);
-    slave_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    fcntl(slave_, F_SETFD, FD_CLOEXEC);
 
     // The emulator is at least 1x1 even for a terminal that reports 0x0.
     vt_ = vterm_new(rows_ > 0 ? rows_ : 1, cols_ > 0 ? cols_ : 1);
@@ -335,6 +343,21 @@ bool PtyScreen::line_mode() const
 {
     termios modes{};
     return tcgetattr(slave_, &modes) == 0 && (modes.c_lflag & ICANON) && (modes.c_lflag & ECHO);
+}
+
+std::string PtyScreen::modes() const
+{
+    termios now{};
+    if (tcgetattr(slave_, &now) != 0)
+        return "unreadable: " + std::string(std::strerror(errno));
+    char text[64];
+    std::snprintf(text, sizeof text, "%x:%x:%x:%x", now.c_iflag, now.c_oflag, now.c_cflag, now.c_lflag);
+    std::string all = text;
+    for (cc_t c : now.c_cc) {
+        std::snprintf(text, sizeof text, ":%x", c);
+        all += text;
+    }
+    return all;
 }
 
 void PtyScreen::send(std::string_view keys)

@@ -110,6 +110,11 @@ private:
     std::string root_;
 };
 
+// A private terminfo directory (for TERMINFO) holding two test entries
+// compiled from xterm-256color: "xterm-nokf4" without kf4, and
+// "xterm-nofkeys" without any function key. Made once per test program.
+const std::string &test_terminfo_dir();
+
 struct PtyOptions {
     int rows = 24;
     int cols = 80;
@@ -171,6 +176,10 @@ public:
     // The terminal reads whole lines with echo (canonical mode), as a shell
     // expects it after the program ended.
     bool line_mode() const;
+    // The terminal's modes in the form of `stty -g`: as they are now, and
+    // as the terminal had them before the program started.
+    std::string modes() const;
+    const std::string &modes_at_start() const { return modes_at_start_; }
 
 private:
     bool drain();          // reads what is pending; true when something was read
@@ -180,6 +189,7 @@ private:
 
     int master_ = -1;
     int slave_ = -1;           // kept open to see the program's unread input
+    std::string modes_at_start_;
     // Read system calls per process of the session when keys were sent and
     // not yet read; empty when nothing is pending.
     std::map<pid_t, long> reads_at_send_;

@@ -12,6 +12,8 @@
 //   tty_demo [-h HELPDIR] confirm 0|1        a yes/no field
 //   tty_demo [-h HELPDIR] text VALUE 0|1     a text field (fresh mode 0 or 1)
 //   tty_demo [-h HELPDIR] intro | error | wintro
+//   tty_demo [-h HELPDIR] alarm              the intro form while an alarm rings every 20 ms
+//                                            (a handler that does not restart system calls)
 //   tty_demo [-h HELPDIR] restart            curses started and ended, then the error form
 //   tty_demo [-h HELPDIR] werror             then the first footer (F2 Continue)
 //   tty_demo [-h HELPDIR] help SUBJECT|- ... opens the help viewer once per subject
@@ -23,7 +25,9 @@
 #include "tty_utils.h"
 
 #include <curses.h>
+#include <sys/time.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,7 +41,7 @@ HelpRef help_ref = {0, navigation, nullptr};
 
 int usage()
 {
-    std::fputs("usage: tty_demo [-h HELPDIR] keys|menu|radio|confirm|text|intro|error|restart|wintro|werror|help|exit ...\n",
+    std::fputs("usage: tty_demo [-h HELPDIR] keys|menu|radio|confirm|text|intro|alarm|error|restart|wintro|werror|help|exit ...\n",
                stderr);
     return 2;
 }
@@ -140,6 +144,18 @@ int run_text(const char *value, int fresh)
     return 0;
 }
 
+// A repeating alarm as a trial run arms it: its handler does nothing, and
+// an interrupted system call is not restarted.
+void ring_alarm()
+{
+    struct sigaction ring {};
+    ring.sa_handler = [](int) {};
+    sigemptyset(&ring.sa_mask);
+    sigaction(SIGALRM, &ring, nullptr);
+    itimerval every{{0, 20000}, {0, 20000}};
+    setitimer(ITIMER_REAL, &every, nullptr);
+}
+
 int run_help(std::vector<char *> subjects)
 {
     start_curses();
@@ -188,6 +204,11 @@ int main(int argc, char **argv)
     } else if (widget == "text" && left == 2) {
         status = run_text(argv[arg], std::atoi(argv[arg + 1]));
     } else if (widget == "intro" && left == 0) {
+        const int key = form_intro("zelconfig - Introduction", "Press F2 to go on, F4 to bypass.", &help_ref);
+        show_outcome("result=" + std::to_string(key));
+        status = 0;
+    } else if (widget == "alarm" && left == 0) {
+        ring_alarm();
         const int key = form_intro("zelconfig - Introduction", "Press F2 to go on, F4 to bypass.", &help_ref);
         show_outcome("result=" + std::to_string(key));
         status = 0;

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -66,11 +67,8 @@ ValuePlace text_value_place(const FieldLayout *layout)
 }
 
 // A text field shown without input: the value, cut with ">" when too long.
-// A field the form's body has moved above the screen is not drawn.
 void show_text(const FieldLayout *layout)
 {
-    if (layout->row < kBodyTop)
-        return;
     const ValuePlace place = text_value_place(layout);
     const char *value = layout->def->value.text ? layout->def->value.text : "";
     if (static_cast<int>(std::strlen(value)) <= place.width)
@@ -144,31 +142,129 @@ bool is_list(const FormField *def)
     return def->type == FT_RADIO || def->type == FT_CONFIRM;
 }
 
-// The rows a list field keeps in view at least: its title and a few items.
-int list_rows_needed(const FormField *def)
-{
-    const int title = def->label ? 2 : 0;
-    const int items = def->type == FT_RADIO ? def->value.menu->nitems : 2;
-    return title + std::min(items, kFewItemRows);
-}
-
-// How many rows the form's body (text and fields) moves up so that every list
-// keeps a few rows above the footer; never so far that a list or a field
-// that takes input leaves the screen. The top of the text goes out of view.
-int body_shift(const FieldLayout *layouts, int n)
-{
-    int shift = 0;
-    int limit = LINES;
-    for (int i = 0; i < n; ++i) {
-        const FieldLayout &layout = layouts[i];
-        const bool list = is_list(layout.def);
-        if (list)
-            shift = std::max(shift, layout.row + list_rows_needed(layout.def) - body_end());
-        if (list || !display_only(&layout))
-            limit = std::min(limit, layout.row - kBodyTop);
+// Rows the form's body gives up, in this order, when a list would keep fewer
+// than a few item rows above the footer: the blank rows after fields above
+// a list, the empty lines of the text, then the list's own rows down to one
+// (it scrolls), and only then lines of the text: first those after its first
+// paragraph, then the first paragraph's from its end. The title line and the
+// opening of the text (what the screen is about) stay in view longest.
+class BodyFit {
+public:
+    BodyFit(const FormField *fields, int n, char **lines) : fields_(fields), n_(n)
+    {
+        for (int i = 0; lines && lines[i]; ++i)
+            text_.push_back(lines[i]);
+        shown_.assign(text_.size(), true);
+        blank_.resize(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i)
+            blank_[static_cast<size_t>(i)] = fields[i].flags & FF_BLANK_AFTER;
+        last_list_ = -1;
+        for (int i = 0; i < n; ++i)
+            if (is_list(&fields[i]))
+                last_list_ = i;
+        fit();
     }
-    return std::min(shift, limit);
-}
+
+    // The text lines in view, in order.
+    std::vector<const char *> shown_text() const
+    {
+        std::vector<const char *> out;
+        for (size_t i = 0; i < text_.size(); ++i)
+            if (shown_[i])
+                out.push_back(text_[i]);
+        return out;
+    }
+    bool blank_after(int field) const { return blank_[static_cast<size_t>(field)]; }
+    // The row of the first field.
+    int first_row() const
+    {
+        if (text_.empty())
+            return kBodyTop;
+        return 3 + static_cast<int>(std::count(shown_.begin(), shown_.end(), true));
+    }
+    // The rows the field takes: its own, a refreshed line's extra one and a
+    // blank row after it.
+    int rows_of(int field) const
+    {
+        const FormField &def = fields_[field];
+        const bool refreshed = (def.flags & FF_DISPLAY_ONLY) && (def.flags & FF_REFRESH) && def.callback;
+        return 1 + (refreshed ? 1 : 0) + (blank_after(field) ? 1 : 0);
+    }
+
+private:
+    // How many rows the lowest-reaching list lacks to keep `items` item rows.
+    int lacking(int items) const
+    {
+        int worst = 0;
+        int row = first_row();
+        for (int i = 0; i < n_; ++i) {
+            const FormField &def = fields_[i];
+            if (is_list(&def)) {
+                const int title = def.label ? 2 : 0;
+                const int count = def.type == FT_RADIO ? def.value.menu->nitems : 2;
+                worst = std::max(worst, row + title + std::min(count, items) - body_end());
+            }
+            row += rows_of(i);
+        }
+        return worst;
+    }
+
+    bool drop_blank_row()
+    {
+        for (int i = last_list_ - 1; i >= 0; --i) {
+            if (blank_[static_cast<size_t>(i)]) {
+                blank_[static_cast<size_t>(i)] = false;
+                return true;
+            }
+        }
+        return false;
+    }
+
+    bool hide_text_line(bool empty_only)
+    {
+        size_t paragraph_end = 0; // the first line after the first paragraph
+        while (paragraph_end < text_.size() && *text_[paragraph_end])
+            ++paragraph_end;
+        if (empty_only) {
+            for (size_t i = text_.size(); i-- > 0;)
+                if (shown_[i] && !*text_[i])
+                    return hide(i);
+            return false;
+        }
+        for (size_t i = paragraph_end; i < text_.size(); ++i)
+            if (shown_[i])
+                return hide(i);
+        for (size_t i = paragraph_end; i-- > 0;)
+            if (shown_[i])
+                return hide(i);
+        return false;
+    }
+
+    bool hide(size_t line)
+    {
+        shown_[line] = false;
+        return true;
+    }
+
+    void fit()
+    {
+        if (last_list_ < 0)
+            return;
+        while (lacking(kFewItemRows) > 0 && drop_blank_row()) {
+        }
+        while (lacking(kFewItemRows) > 0 && hide_text_line(true)) {
+        }
+        while (lacking(1) > 0 && hide_text_line(false)) {
+        }
+    }
+
+    const FormField *fields_;
+    int n_;
+    int last_list_;
+    std::vector<const char *> text_;
+    std::vector<bool> shown_;
+    std::vector<bool> blank_;
+};
 
 FormField intro_field = {FT_KEY_ONLY, nullptr, nullptr, nullptr, {nullptr}, -1, -1, nullptr, nullptr, FF_BYPASS, nullptr};
 FormField error_field = {FT_KEY_ONLY, nullptr, nullptr, nullptr, {nullptr}, -1, -1, nullptr, nullptr, FF_OK, nullptr};
@@ -302,38 +398,31 @@ Form *form_create(const char *title, const char *text, FormField *fields, int n)
     werase(stdscr);
     wheader(stdscr, title);
     char **lines = text ? format_text(text, COLS - 4) : nullptr;
-    int nlines = 0;
-    while (lines && lines[nlines])
-        ++nlines;
-    int row = text ? 3 + nlines : kBodyTop;
+    const BodyFit fit(fields, n, lines);
+    const std::vector<const char *> shown = fit.shown_text();
+    for (size_t i = 0; i < shown.size(); ++i) {
+        mvwaddstr(stdscr, kBodyTop + static_cast<int>(i), 2, shown[i]);
+        wclrtoeol(stdscr);
+    }
+    if (lines)
+        format_text_free(lines);
 
     Form *form = new Form{0, n > 0 ? new FieldLayout[n] : nullptr, nullptr};
     int label_width = 0;
+    int row = fit.first_row();
     for (int i = 0; i < n; ++i) {
         FormField *def = &fields[i];
         const int flags = static_cast<int>(def->flags);
         form->layouts[i] = FieldLayout{row, 2, 0, field_mask(flags), def, nullptr, nullptr};
         if ((flags & FF_LABEL_ALIGN) && def->label)
             label_width = std::max(label_width, static_cast<int>(std::strlen(def->label)));
-        if ((flags & FF_DISPLAY_ONLY) && (flags & FF_REFRESH) && def->callback) {
+        if ((flags & FF_DISPLAY_ONLY) && (flags & FF_REFRESH) && def->callback)
             form->refresh = &form->layouts[i];
-            ++row;
-        }
-        if (flags & FF_BLANK_AFTER)
-            ++row;
-        ++row;
+        row += fit.rows_of(i);
     }
-    const int shift = body_shift(form->layouts, n);
-    for (int i = shift; i < nlines; ++i) {
-        mvwaddstr(stdscr, kBodyTop + i - shift, 2, lines[i]);
-        wclrtoeol(stdscr);
-    }
-    if (lines)
-        format_text_free(lines);
-    form->msg_row = row + 2 - shift;
+    form->msg_row = row + 2;
     for (int i = 0; i < n; ++i) {
         FieldLayout &layout = form->layouts[i];
-        layout.row -= shift;
         layout.label_width = label_width;
         layout.next = &form->layouts[(i + 1) % n];
         layout.prev = &form->layouts[(i + n - 1) % n];

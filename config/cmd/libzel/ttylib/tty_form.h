@@ -40,8 +40,9 @@ int form_wintro(HelpRef *help);
 // form_create draws the screen and returns the form; form_exec runs it,
 // frees it and returns the ending key. The screen is not cleared afterwards.
 // When the fields run so low that a list would keep fewer than a few item
-// rows above the footer, the whole body (text and fields) moves up and the
-// top of the text goes out of view; the list scrolls through the rest.
+// rows above the footer, the body gives up rows: blank rows after fields,
+// empty lines of the text, the list's rows down to one (it scrolls), and
+// last the text's lines after its first paragraph; its opening stays.
 Form *form_create(const char *title, const char *text, FormField *fields, int n);
 int form_exec(Form *form, form_errmsg_fn errmsg);
 

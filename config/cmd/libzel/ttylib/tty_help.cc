@@ -4,6 +4,7 @@
 
 #include "tty_color.h"
 #include "tty_menu.h"
+#include "tty_state.h"
 #include "xmalloc.h"
 #include "zel_root.h"
 
@@ -391,6 +392,7 @@ void do_help_index(WINDOW *win, int category, const char *subject)
     // The caller's own legend words do not belong in the viewer's footers.
     const char *const *flex = wfooter_get_flex();
     wfooter_set_flex(nullptr);
+    const bool esc_labels = tty.esc_labels;
     int row, col;
     getyx(win, row, col);
     if (!help.hwin) {
@@ -434,9 +436,14 @@ void do_help_index(WINDOW *win, int category, const char *subject)
         }
     }
 
+    tty_forget_decoration(help.hwin);
     delwin(help.hwin);
     help.hwin = nullptr;
     wfooter_set_flex(flex);
+    // Esc (or Esc F) in the viewer changed the legend form: the caller's
+    // legend is drawn again in the form now in force.
+    if (tty.esc_labels != esc_labels)
+        tty_redraw_decorations(win);
     touchwin(win);
     wmove(win, row, col);
     wnoutrefresh(win);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -61,28 +62,6 @@ struct TempDir {
     }
 };
 
-// "xterm-256color" without kf4, compiled into a private terminfo directory.
-class TerminfoDir {
-public:
-    static const fs::path &get()
-    {
-        static TerminfoDir instance;
-        return instance.dir_.path;
-    }
-
-private:
-    TerminfoDir()
-    {
-        const fs::path source = dir_.path / "nokf4.src";
-        const std::string make = "infocmp -1 -x xterm-256color | sed -e '/^\\tkf4=/d' "
-                                 "-e '1,/^xterm-256color|/s/^xterm-256color|[^,]*,/xterm-nokf4|test entry without kf4,/' > '" +
-                                 source.string() + "' && tic -x -o '" + dir_.path.string() + "' '" + source.string() + "'";
-        if (std::system(make.c_str()) != 0)
-            throw std::runtime_error("cannot compile the test terminfo entry");
-    }
-    TempDir dir_;
-};
-
 class Screen : public ::testing::TestWithParam<Term> {
 protected:
     // Starts tty_demo with the widget arguments and waits for it to block.
@@ -93,7 +72,7 @@ protected:
         options.deadline = std::chrono::milliseconds(10000);
         options.env = {"ESCDELAY=0", "ZELCONFIG_ROOT=" + root_.path.string()};
         if (!GetParam().kf4)
-            options.env.push_back("TERMINFO=" + TerminfoDir::get().string());
+            options.env.push_back("TERMINFO=" + zeltest::test_terminfo_dir());
         screen_ = std::make_unique<PtyScreen>(TTY_DEMO, args, options);
         ASSERT_TRUE(screen_->wait_for_input());
     }
@@ -277,6 +256,30 @@ TEST_P(Screen, MenuStartWithCursorHintEndsWithoutChoice)
     EXPECT_EQ(outcome(), "result=266 sel=-4");
 }
 
+// Space and "x" mark the cursor item as Return does, in a list of one
+// choice and in one of several.
+TEST_P(Screen, SpaceAndXMarkTheCursorItem)
+{
+    struct Case {
+        const char *flags;
+        const char *key;
+        const char *outcome;
+    } cases[] = {
+        {"0xE", " ", "result=266 sel=1"},
+        {"0xE", "x", "result=266 sel=1"},
+        {"0xC", " ", "result=266 sel=2"}, // several: bit 1 of the selection word
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.flags) + " [" + c.key + "]");
+        start({"menu", "8", c.flags, c.flags == std::string("0xE") ? "-1" : "0", "-", "Alpha", "Beta", "Gamma"});
+        press(kDown);
+        press(c.key);
+        EXPECT_EQ(row(4), "    [X] Beta") << screen_->text();
+        press(kF2);
+        EXPECT_EQ(outcome(), c.outcome);
+    }
+}
+
 TEST_P(Screen, MenuTypeAhead)
 {
     start({"menu", "8", "0xE", "-1", "-", "Logitech", "Microsoft", "Mouse Systems", "Mono", "PS/2"});
@@ -308,6 +311,50 @@ TEST_P(Screen, IntroFormKeys)
 TEST_P(Screen, IntroFormEndsOnF2)
 {
     start({"intro"});
+    press(kF2);
+    EXPECT_EQ(outcome(), "result=266");
+}
+
+// A trial run's alarm rings while a form waits (the error screen of a
+// terminal made smaller during a trial): an interrupted wait for a key is no
+// closed terminal. The form stays up and ends on F2.
+TEST_P(Screen, FormWaitsWhileAnAlarmRings)
+{
+    start({"alarm"});
+    press(kF2);
+    EXPECT_EQ(outcome(), "result=266") << screen_->text();
+}
+
+// A hang-up, Ctrl-C, Ctrl-\ or a termination on a screen: the terminal gets
+// its modes back (echo, line input) before the signal ends the program.
+TEST_P(Screen, EndingSignalGivesTheTerminalBack)
+{
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(sig));
+        start({"intro"});
+        EXPECT_NE(screen_->modes(), screen_->modes_at_start()) << "curses reads keys one by one";
+        kill(screen_->pid(), sig);
+        const zeltest::ExitStatus status = screen_->wait_exit();
+        EXPECT_EQ(status.signal, sig) << "exited " << status.exited << " with " << status.code;
+        EXPECT_EQ(screen_->modes(), screen_->modes_at_start());
+    }
+}
+
+// A terminal made larger: curses takes the new size, the legend moves to the
+// new last row and the header spans the new width.
+TEST_P(Screen, GrowingTerminalMovesTheLegend)
+{
+    start({"intro"});
+    const std::string legend = footer();
+    screen_->resize(30, 100);
+    ASSERT_TRUE(screen_->wait_for_input());
+    EXPECT_EQ(row(29), legend) << screen_->text();
+    EXPECT_EQ(row(23), "") << screen_->text();
+    EXPECT_NE(row(2).find("Press F2 to go on"), std::string::npos);
+    if (colour())
+        EXPECT_EQ(screen_->cell(0, 99).bg, 1) << "the header's colour reaches the new last column";
+    else
+        EXPECT_EQ(screen_->cell(0, 99).text, kHorizontal);
     press(kF2);
     EXPECT_EQ(outcome(), "result=266");
 }
@@ -353,44 +400,55 @@ TEST_P(Screen, FormFocusStartsOnTheRadioField)
     EXPECT_EQ(outcome(), "result=266 sel=2");
 }
 
-// On 80x24, a text of `lines` lines above the two display-only fields and the
-// radio list of five items. The list gets the rows down to the footer; when
-// fewer than three item rows would be left, the body moves up, the top of
-// the text goes out of view, and the list scrolls.
+// On 80x24, a text of `lines` lines (an empty line after the first
+// `paragraph` of them, when not 0) above two display-only fields, the second
+// with a blank row after it, and the radio list of five items. The list gets
+// the rows down to the footer; when fewer than three item rows would be
+// left, the body gives up rows: the blank row, the text's empty line, the
+// list's own rows down to one (it scrolls), and only then text lines after
+// the first paragraph. The text's first line always stays on row 2.
 TEST_P(Screen, RadioFieldKeepsAFewRowsAboveTheFooter)
 {
     struct Case {
-        int lines;       // text lines
-        int first_shown; // the text line on row 2
-        int title_row;   // the list's title
-        int page;        // item rows in view
+        int lines;      // non-empty text lines
+        int paragraph;  // lines before an empty line; 0: none
+        std::vector<int> shown; // the text lines in view, from row 2
+        int title_row;  // the list's title
+        int page;       // item rows in view
     } cases[] = {
-        {8, 1, 14, 5},  // room for every item
-        {10, 1, 16, 3}, // exactly the few rows
-        {12, 3, 16, 3}, // two rows short: the body moves up by two
-        {16, 7, 16, 3}, // the list would start on the row above the footer
+        {8, 0, {1, 2, 3, 4, 5, 6, 7, 8}, 14, 5},                          // room for every item
+        {10, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10}, 16, 3},                  // exactly the few rows
+        {12, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 17, 2},          // no blank row, two item rows
+        {12, 3, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, 17, 2},          // and no empty text line
+        {16, 3, {1, 2, 3, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, 18, 1},   // lines after the first paragraph go
+        {16, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}, 18, 1},      // one paragraph: its end goes
     };
     const std::vector<std::string> items{"Item 1", "Item 2", "Item 3", "Item 4", "Item 5"};
+    auto line = [](int i) { return (i < 10 ? "Line 0" : "Line ") + std::to_string(i); };
     for (const Case &c : cases) {
-        SCOPED_TRACE(std::to_string(c.lines) + " text lines");
+        SCOPED_TRACE(std::to_string(c.lines) + " text lines, paragraph " + std::to_string(c.paragraph));
         std::string text;
         for (int i = 1; i <= c.lines; ++i)
-            text += (i < 10 ? "Line 0" : "Line ") + std::to_string(i) + "\n";
+            text += line(i) + (i == c.paragraph ? "\n\n" : "\n");
         start(concat({"radio", text, "-1"}, items));
         ASSERT_EQ(screen_->rows(), 24);
-        EXPECT_EQ(row(2), "  Line 0" + std::to_string(c.first_shown)) << screen_->text();
-        EXPECT_EQ(row(c.title_row - 3), "    Video Device:      Acme 3D");
-        EXPECT_EQ(row(c.title_row - 2), "    Monitor Type:      MultiFrequency 48kHz");
+        for (size_t i = 0; i < c.shown.size(); ++i)
+            EXPECT_EQ(row(2 + static_cast<int>(i)), "  " + line(c.shown[i])) << screen_->text();
+        // One empty row under the text, then the fields.
+        const int video_row = 3 + static_cast<int>(c.shown.size());
+        EXPECT_EQ(row(video_row - 1), "");
+        EXPECT_EQ(row(video_row), "    Video Device:      Acme 3D");
+        EXPECT_EQ(row(video_row + 1), "    Monitor Type:      MultiFrequency 48kHz");
         EXPECT_EQ(row(c.title_row), "      Configure Devices");
         // The item rows from item `top`, with the scroll marks in column 2
-        // when not all items are in view.
+        // when not all items are in view (a one-row page shows the lower one).
         const int first_item = c.title_row + 2;
         const int last_item = first_item + c.page - 1;
         auto expect_page = [&](int top) {
             for (int i = 0; i < c.page; ++i) {
                 const char *mark = c.page == 5         ? " "
-                                   : i == 0            ? (top > 0 ? "^" : "-")
                                    : i == c.page - 1   ? (top + c.page < 5 ? "v" : "-")
+                                   : i == 0            ? (top > 0 ? "^" : "-")
                                                        : kVertical;
                 EXPECT_EQ(row(first_item + i), std::string("  ") + mark + "   [ ] " + items[top + i]);
             }
@@ -560,6 +618,42 @@ TEST_P(Help, FormHelpKeyOpensItsSubjectAndReturnsToTheForm)
     EXPECT_EQ(outcome(), "result=266");
 }
 
+// F1, F6 (or its Esc form) and "?" open the help of the form's field.
+TEST_P(Help, EveryHelpKeyOpensTheFieldsSubject)
+{
+    for (const char *key : {"\x1bOP", "\x1b" "6", "?"}) {
+        SCOPED_TRACE(key + (key[0] == '\x1b'));
+        start({"-h", help_.path.string(), "intro"});
+        press(key);
+        EXPECT_NE(row(0).find("Navigation"), std::string::npos) << screen_->text();
+        EXPECT_EQ(row(3), "        line one");
+        press(GetParam().f5);
+        press(kF2);
+        EXPECT_EQ(outcome(), "result=266");
+    }
+}
+
+// The legend form changed inside the viewer (Esc there, or Esc F): the list
+// the viewer returns to shows its legend in the form now in force.
+TEST_P(Help, LegendFormChangedInTheViewerShowsOnTheList)
+{
+    start({"-h", help_.path.string(), "radio", "Pick one.", "-1", "Alpha", "Beta"});
+    press("?");
+    press("\x1b");
+    press("5"); // Esc-5: leaves the viewer with the Esc legend in force
+    EXPECT_EQ(row(2), "  Pick one.");
+    EXPECT_EQ(footer(), "    Esc-2_Continue    Esc-6_Help");
+    press("\x1b");
+    press("?");
+    press("\x1b");
+    press("f"); // back to the function keys inside the viewer
+    press(GetParam().f5);
+    EXPECT_EQ(footer(), "    F2_Continue    F6_Help");
+    press("\r");
+    press(kF2);
+    EXPECT_EQ(outcome(), "result=266 sel=0");
+}
+
 TEST_P(Help, ShortTextRingsAtItsEnd)
 {
     open({"Navigation"});
@@ -620,16 +714,22 @@ TEST_P(Help, MissingIndexStillLetsTheUserLeave)
     EXPECT_EQ(outcome(), "closed=1");
 }
 
-// A terminal type curses does not know: the screens that wait for keys
-// could never be ended, so the program ends at once and says why.
+// A terminal type curses does not know, or one without cursor addressing
+// (dumb): the screens that wait for keys could never be drawn or ended, so
+// the program ends at once and says why.
 TEST(UnknownTerminal, ScreensEndTheProgramWithTheTerminalType)
 {
     TempDir root;
     root.write("tmp/.run_install_intro", "");
-    for (const char *widget : {"intro", "error", "confirm", "wintro"}) {
-        SCOPED_TRACE(widget);
+    struct Case {
+        const char *widget;
+        const char *term;
+    } cases[] = {{"intro", "no-such-terminal"}, {"error", "no-such-terminal"}, {"confirm", "no-such-terminal"},
+                 {"wintro", "no-such-terminal"}, {"intro", "dumb"}};
+    for (const auto &[widget, term] : cases) {
+        SCOPED_TRACE(std::string(widget) + " on " + term);
         PtyOptions options;
-        options.term = "no-such-terminal";
+        options.term = term;
         options.deadline = std::chrono::milliseconds(10000);
         options.env = {"ZELCONFIG_ROOT=" + root.path.string()};
         std::vector<std::string> args{widget};
@@ -639,7 +739,8 @@ TEST(UnknownTerminal, ScreensEndTheProgramWithTheTerminalType)
         EXPECT_EQ(screen.wait(), PtyScreen::Waited::exit) << screen.text();
         const zeltest::ExitStatus status = screen.wait_exit();
         EXPECT_TRUE(status.exited && status.code == 1) << "code " << status.code << ", signal " << status.signal;
-        EXPECT_NE(screen.text().find("The screens cannot start: the terminal type \"no-such-terminal\" is not known."),
+        EXPECT_NE(screen.text().find("The screens cannot start: the terminal type \"" + std::string(term) +
+                                     "\" is not known."),
                   std::string::npos)
             << screen.text();
     }

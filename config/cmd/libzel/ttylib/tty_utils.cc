@@ -56,6 +56,12 @@ bool terminal_has(const char *capname)
     return value != nullptr && value != reinterpret_cast<char *>(-1);
 }
 
+bool addresses_cursor()
+{
+    const char *cup = tigetstr("cup");
+    return cup != nullptr && cup != reinterpret_cast<char *>(-1);
+}
+
 // A process that ends with exit while the screens are up (a malformed
 // database file found by devcatalog while a screen asks for its options, a
 // fatal error outside the screen layer) would leave the terminal as curses
@@ -87,8 +93,17 @@ int start_curses(void)
     if (tty.curses_on)
         return 0;
     if (!tty.screen_made) {
-        if (!newterm(nullptr, stdout, stdin))
+        // Before curses starts, so that curses leaves these signals to us.
+        tty_hold_terminal_on_signals();
+        SCREEN *screen = newterm(nullptr, stdout, stdin);
+        if (!screen)
             return -1;
+        if (!addresses_cursor()) {
+            // A type without cursor addressing (dumb) cannot show a screen.
+            endwin();
+            delscreen(screen);
+            return -1;
+        }
         tty.screen_made = true;
         tty.owner = getpid();
         std::atexit(end_curses_at_exit);
@@ -142,75 +157,6 @@ void end_curses(int clear, int to_bottom)
     tty.curses_on = 0;
 }
 
-namespace {
-
-// One key from the terminal. A terminal that is gone returns errors for
-// ever; rather than spin in a screen loop the program ends.
-int read_terminal_key(WINDOW *win)
-{
-    for (;;) {
-        errno = 0;
-        int key = wgetch(win);
-        if (key != ERR)
-            return key;
-        if (errno == EINTR)
-            continue;
-        end_curses(1, 1);
-        std::fputs("Terminal input closed.\n", stderr);
-        std::exit(1);
-    }
-}
-
-} // namespace
-
-int wzgetch(WINDOW *win, uint32_t mask)
-{
-    if (!tty.curses_on) {
-        std::fflush(stdout);
-        std::fflush(stderr);
-        return std::getchar();
-    }
-    int row, col;
-    getyx(win, row, col);
-    wnoutrefresh(win);
-    int key;
-    for (;;) {
-        doupdate();
-        key = read_terminal_key(win);
-        if (key == TK_CTRL_L) {
-            touchwin(win);
-            wnoutrefresh(win);
-            wrefresh(curscr);
-            wmove(win, row, col);
-            wnoutrefresh(win);
-            continue;
-        }
-        if (key == TK_ESC) {
-            if (!tty.esc_mode) {
-                wfooter_init(1);
-                wfooter(win, mask);
-                wmove(win, row, col);
-                wnoutrefresh(win);
-                tty.esc_mode = 1;
-            }
-            continue;
-        }
-        if (!tty.esc_mode)
-            break;
-        tty.esc_mode = 0;
-        if (key >= '1' && key <= '9') {
-            key = TK_F1 + (key - '1');
-        } else if (key == 'F' || key == 'f') {
-            wfooter_init(0);
-            wfooter(win, mask);
-            key = TK_ESC;
-        }
-        break;
-    }
-    wmove(win, row, col);
-    return key;
-}
-
 int vmvwfmtw(WINDOW *win, int row, int col, int width, const char *format, va_list args)
 {
     if (tty.curses_on)
@@ -246,6 +192,9 @@ void wheader(WINDOW *win, const char *title)
 {
     if (!title)
         title = "";
+    Decoration &drawn = tty_decoration(win);
+    drawn.header = true;
+    drawn.title = title;
     const int room = COLS - 3;
     if (tty.colour) {
         wcolor_on(win, CLR_HEADER);
@@ -263,6 +212,7 @@ void wheader(WINDOW *win, const char *title)
 void wfooter_init(int use_esc)
 {
     tty.first_footer = 0; // built now, perhaps in the Esc form: the first footer keeps them
+    tty.esc_labels = use_esc;
     for (int i = 0; i < 32; ++i) {
         FooterKey &entry = tty.f_keys[i];
         const int key = kFooterBits[i].key;
@@ -289,6 +239,9 @@ void wfooter(WINDOW *win, uint32_t mask)
 {
     if (tty.first_footer)
         wfooter_init(0);
+    Decoration &drawn = tty_decoration(win);
+    drawn.footer = true;
+    drawn.mask = mask;
     std::string line;
     int shown = 0;
     for (int bit = 0; bit < 32; ++bit) {
@@ -316,6 +269,31 @@ void wfooter(WINDOW *win, uint32_t mask)
     wcolor_off(win, CLR_FOOTER);
     wredrawln(win, LINES - 1, 1);
     wnoutrefresh(win);
+}
+
+Decoration &tty_decoration(WINDOW *win)
+{
+    for (Decoration &d : tty.decorations)
+        if (d.win == win)
+            return d;
+    Decoration fresh;
+    fresh.win = win;
+    tty.decorations.push_back(fresh);
+    return tty.decorations.back();
+}
+
+void tty_forget_decoration(WINDOW *win)
+{
+    std::erase_if(tty.decorations, [win](const Decoration &d) { return d.win == win; });
+}
+
+void tty_redraw_decorations(WINDOW *win)
+{
+    Decoration drawn = tty_decoration(win); // a copy: drawing updates the record
+    if (drawn.header)
+        wheader(win, drawn.title.c_str());
+    if (drawn.footer)
+        wfooter(win, drawn.mask);
 }
 
 void wcursor_hide(WINDOW *win)
