@@ -52,6 +52,13 @@ using ArraySection = std::unique_ptr<DbArraySection, ArrayFreer>;
 // Opens `path` through the reader; the caller keeps `path` alive meanwhile.
 inline Stream open_stream(const std::string &path) { return Stream(devinfodb_open(path.c_str())); }
 
+// What a badly formed database line ends in, after its report: the process
+// ends with status 1 unless a handler is set. A harness that reads many
+// files in one process sets one that does not return (it throws); the reader
+// frees what it built on the way out.
+using FatalHandler = void (*)();
+void set_fatal_handler(FatalHandler handler);
+
 // Whether an entry's key is `wanted`, case ignored.
 bool same_key(const char *key, std::string_view wanted);
 

@@ -28,6 +28,7 @@ struct ReaderState {
     std::string curfile;  // the file named in error reports
     bool putback = false; // dbbuf (a section header) is to be read again
     std::vector<std::string> dirs; // the list devinfodb_dirlist builds
+    FatalHandler on_fatal = nullptr; // see set_fatal_handler
 };
 
 ReaderState reader;
@@ -100,6 +101,8 @@ const char *skip_blanks(const char *text) { return text + std::strspn(text, " \t
     std::fprintf(stderr, "corrupted or badly formed device info data base at line %d\n", reader.lineno);
     std::fprintf(stderr, "Discovered in %s\n", discovered);
     std::fprintf(stderr, "Line is : \n%s", reader.dbbuf);
+    if (reader.on_fatal)
+        reader.on_fatal();
     std::exit(1);
 }
 
@@ -169,6 +172,8 @@ std::optional<std::string_view> quoted_text(const char *quote)
     return std::string_view(quote + 1, last - quote - 1);
 }
 
+// The line's entry; every check comes before the allocation, so that a
+// fatal handler that unwinds leaves nothing behind.
 DbEntry *parse_entry(const char *line)
 {
     const char *key = skip_blanks(line);
@@ -180,29 +185,33 @@ DbEntry *parse_entry(const char *line)
         fatal("getkeyval: find equal sign");
     const char *value = skip_blanks(equals + 1);
 
-    DbEntry *entry = heap_array<DbEntry>(1);
-    entry->key = heap_copy(std::string_view(key, key_length));
+    int32_t kind = DB_STRING;
+    std::string_view text;
+    long number = 0;
     if (*value == '"') {
-        std::optional<std::string_view> text = quoted_text(value);
-        if (!text)
+        std::optional<std::string_view> quoted = quoted_text(value);
+        if (!quoted)
             fatal("getkeyval: find end of string property");
-        entry->kind = DB_STRING;
-        entry->value.string = heap_copy(*text);
+        text = *quoted;
     } else if (std::isdigit(static_cast<unsigned char>(*value))) {
         char *end = nullptr;
         errno = 0;
-        long number = std::strtol(value, &end, 0); // decimal, 0x hexadecimal, leading-0 octal
+        number = std::strtol(value, &end, 0); // decimal, 0x hexadecimal, leading-0 octal
         if (end == value || errno == ERANGE)
             fatal("getkeyval: get integer value");
-        entry->kind = DB_INTEGER;
-        entry->value.integer = number;
+        kind = DB_INTEGER;
     } else {
-        std::string_view token = first_token(value, " \t\r\n;");
-        if (token.empty())
+        text = first_token(value, " \t\r\n;");
+        if (text.empty())
             fatal("getkeyval: get keyword token");
-        entry->kind = DB_STRING;
-        entry->value.string = heap_copy(token);
     }
+    DbEntry *entry = heap_array<DbEntry>(1);
+    entry->key = heap_copy(std::string_view(key, key_length));
+    entry->kind = kind;
+    if (kind == DB_INTEGER)
+        entry->value.integer = number;
+    else
+        entry->value.string = heap_copy(text);
     return entry;
 }
 
@@ -227,12 +236,15 @@ DbArrayItem *parse_item(const char *line)
 }
 
 // Reads section `name` from the stream's position: each line parsed into a
-// record put at the head of the section's list. Null when it is absent.
-template <typename SectionT, typename Parse> SectionT *read_lines(LineSource &source, const char *name, Parse parse)
+// record put at the head of the section's list. Null when it is absent. The
+// section is held by `Owner` until it is complete, for a fatal handler that
+// unwinds.
+template <typename SectionT, typename Owner, typename Parse>
+SectionT *read_lines(LineSource &source, const char *name, Parse parse)
 {
     if (!find_section(source, name))
         return nullptr;
-    SectionT *section = heap_array<SectionT>(1);
+    Owner section(heap_array<SectionT>(1));
     section->name = heap_copy(name);
     while (const char *line = next_section_line(source)) {
         auto *record = parse(line);
@@ -240,7 +252,7 @@ template <typename SectionT, typename Parse> SectionT *read_lines(LineSource &so
         section->entries = record;
         section->count++;
     }
-    return section;
+    return section.release();
 }
 
 // Frees a section with its list; `free_fields` frees what a record holds.
@@ -348,7 +360,7 @@ char *value_copy(const DbEntry &entry)
 
 DbSection *read_keyval(LineSource &source, const char *name, const char *key1, const char *key2)
 {
-    DbSection *section = read_lines<DbSection>(source, name, parse_entry);
+    DbSection *section = read_lines<DbSection, Section>(source, name, parse_entry);
     if (!section)
         return nullptr;
     // The first entry in list order is the last one of the file.
@@ -374,6 +386,11 @@ DbSection *devcatalog::read_file_section(const char *path, const char *name, con
     DbSection *section = read_keyval(source, name, key1, key2);
     close(fd);
     return section;
+}
+
+void devcatalog::set_fatal_handler(FatalHandler handler)
+{
+    reader.on_fatal = handler;
 }
 
 DEVCATALOG_API FILE *devinfodb_open(const char *path)
@@ -413,7 +430,7 @@ DEVCATALOG_API DbArraySection *devinfodb_rdarraysec(FILE *stream, const char *na
     if (!stream)
         return nullptr;
     LineSource source(stream);
-    return read_lines<DbArraySection>(source, name, parse_item);
+    return read_lines<DbArraySection, ArraySection>(source, name, parse_item);
 }
 
 DEVCATALOG_API void devinfodb_free_arrayvalsec(DbArraySection *section)

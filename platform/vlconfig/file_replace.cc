@@ -2,6 +2,8 @@
 // half written; see zel_file_replace.h.
 #include "zel_file_replace.h"
 
+#include "file_replace_faults.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
@@ -17,7 +19,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using zel_replace::Step;
+
 namespace {
+
+// Set by tests only (file_replace_faults.h).
+zel_replace::FaultHook fault_hook = nullptr;
+
+// Whether the test seam fails `step`; errno then holds the step's error.
+bool injected(Step step)
+{
+    int error = fault_hook ? fault_hook(step) : 0;
+    if (error)
+        errno = error;
+    return error != 0;
+}
 
 struct Failure {
     std::string what;
@@ -100,7 +116,7 @@ std::optional<std::string> final_target(const std::string &path, bool &via_link,
 bool write_all(int fd, const char *content, size_t size)
 {
     while (size > 0) {
-        ssize_t written = write(fd, content, size);
+        ssize_t written = injected(Step::write) ? -1 : write(fd, content, size);
         if (written < 0) {
             if (errno == EINTR)
                 continue;
@@ -129,7 +145,7 @@ bool fill_temporary(int fd, const std::string &temp, const struct stat *old, con
     } else if (!write_all(fd, content, size)) {
         failure.what = describe("cannot write", temp);
         ok = false;
-    } else if (fsync(fd) != 0) {
+    } else if (injected(Step::fsync) || fsync(fd) != 0) {
         failure.what = describe("cannot flush", temp);
         ok = false;
     }
@@ -147,19 +163,21 @@ bool keep_backup(const std::string &target, const std::string &backup, Failure &
     std::string staging;
     for (unsigned attempt = 0;; ++attempt) {
         staging = backup + ".new" + std::to_string(getpid()) + "-" + std::to_string(attempt);
-        if (link(target.c_str(), staging.c_str()) == 0)
+        if (!injected(Step::link) && link(target.c_str(), staging.c_str()) == 0)
             break;
         if (errno != EEXIST || attempt == 1000) {
             failure.what = describe("cannot link the backup", staging);
             return false;
         }
     }
-    if (rename(staging.c_str(), backup.c_str()) != 0) {
+    bool renamed = !injected(Step::rename_backup) && rename(staging.c_str(), backup.c_str()) == 0;
+    if (!renamed)
         failure.what = describe("cannot rename the backup to", backup);
-        unlink(staging.c_str());
-        return false;
-    }
-    return true;
+    // A backup that already is a link of the file (left by a commit that
+    // failed after keeping it) makes the rename do nothing: the staging name
+    // would stay.
+    unlink(staging.c_str());
+    return renamed;
 }
 
 bool all_digits(const std::string &text)
@@ -216,7 +234,7 @@ void remove_leftovers(const std::string &dir, const std::string &base, const cha
 bool flush_directory(const std::string &dir, Failure &failure)
 {
     int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    bool ok = fd >= 0 && (fsync(fd) == 0 || errno == EINVAL);
+    bool ok = fd >= 0 && !injected(Step::dirsync) && (fsync(fd) == 0 || errno == EINVAL);
     if (!ok)
         failure.what = describe("the file was replaced, but cannot flush the directory", dir);
     if (fd >= 0)
@@ -240,7 +258,7 @@ Outcome replace(const std::string &path, const char *content, size_t size, const
     {
         SignalsHeld held;
         std::string temp = dir + "/." + base + "." + std::to_string(getpid()) + ".XXXXXX";
-        int fd = mkostemp(temp.data(), O_CLOEXEC);
+        int fd = injected(Step::open) ? -1 : mkostemp(temp.data(), O_CLOEXEC);
         if (fd < 0) {
             failure.what = describe("cannot create a temporary file in", dir);
             return Outcome::failed;
@@ -248,7 +266,7 @@ Outcome replace(const std::string &path, const char *content, size_t size, const
         bool ok = fill_temporary(fd, temp, exists ? &old : nullptr, content, size, failure);
         if (ok && exists && !via_link && backup_suffix && *backup_suffix)
             ok = keep_backup(*target, *target + backup_suffix, failure);
-        if (ok && rename(temp.c_str(), target->c_str()) != 0) {
+        if (ok && (injected(Step::rename) || rename(temp.c_str(), target->c_str()) != 0)) {
             failure.what = describe("cannot rename the new file over", *target);
             ok = false;
         }
@@ -261,6 +279,11 @@ Outcome replace(const std::string &path, const char *content, size_t size, const
 }
 
 } // namespace
+
+void zel_replace::set_fault_hook(FaultHook hook)
+{
+    fault_hook = hook;
+}
 
 extern "C" int zel_replace_file(const char *path, const char *content, size_t size, const char *backup_suffix,
                                 char *error, size_t error_size)

@@ -74,6 +74,22 @@ TEST(ReplaceFile, KeepsModeAndPreviousContentAsBackup)
     EXPECT_EQ(dir.read("conf.BAK"), "old\n") << "no backup asked, none made";
 }
 
+// A commit that failed after keeping the backup leaves the backup a hard
+// link of the file; the next commit's backup link then names the same file,
+// and renaming it over the backup does nothing.
+TEST(ReplaceFile, BackupThatIsAlreadyTheFilesLinkLeavesNoStagingName)
+{
+    TestDir dir;
+    dir.write("conf", "old\n");
+    ASSERT_EQ(link((dir / "conf").c_str(), (dir / "conf.BAK").c_str()), 0);
+    int status = -1;
+    EXPECT_EQ(replace(dir / "conf", "new\n", ".BAK", &status), "");
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(dir.read("conf"), "new\n");
+    EXPECT_EQ(dir.read("conf.BAK"), "old\n");
+    EXPECT_EQ(dir.listing(), "conf conf.BAK ");
+}
+
 TEST(ReplaceFile, ThroughLinksTheTargetIsReplacedWithoutBackup)
 {
     TestDir dir;
