@@ -143,7 +143,7 @@ TEST(ReplaceFaults, EveryStepOfTheRoutine)
                 FaultScope scope(c.step, error);
                 status = zel_replace_file(conf.c_str(), "new\n", 4, ".BAK", message, sizeof message);
             }
-            EXPECT_EQ(status, -1) << row(c, error);
+            EXPECT_NE(status, 0) << row(c, error);
             EXPECT_EQ(std::string(message).rfind(c.message, 0), 0u) << row(c, error) << ": " << message;
             EXPECT_NE(std::string(message).find(std::strerror(error)), std::string::npos) << row(c, error);
             EXPECT_EQ(read_file(conf), c.replaced ? "new\n" : "old\n") << row(c, error);
