@@ -15,9 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     fuzz::check(accepted >= 0 && accepted <= 3, "at most one display, pointer and monitor entry are taken");
     fuzz::check(text.rfind(std::string(SYSID_CLIENT) + ":", 0) == 0, "the converted text is the answer client's line");
 
-    fuzz::fresh_configuration();
+    bound::CDModuleGetManufModel = fuzz::stand_in_manuf_model;
     ApplyClientDescriptions(text, SYSID_CLIENT);
     for (int category = 0; category < NUM_CATEGORIES; ++category)
         BuildSysidString(BuildString(category));
+    // The program keeps its configuration until it ends; a campaign of
+    // millions of inputs cannot.
+    for (int t = 0; t < attrMapCount; ++t)
+        FreeMappingRec(&attrMapping[t]);
+    std::free(attrMapping);
+    attrMapping = nullptr;
     return 0;
 }
