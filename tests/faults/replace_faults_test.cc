@@ -3,7 +3,8 @@
 // and its boot-parameters commit. After each failure the previous file is
 // intact (or, past the rename, the new one complete), the backup holds a
 // configuration that was in force, no temporary file is left, the status says
-// it failed and the message names the step. Also a really full disk.
+// it failed (zelconfig's commits succeed, with a warning, once the new file
+// is in place) and the message names the step. Also a really full disk.
 #include "bootparam.h"
 #include "file_replace_faults.h"
 #include "parser.h"
@@ -134,6 +135,22 @@ std::string row(const StepCase &c, int error)
     return std::string(c.name) + " failing with " + std::strerror(error);
 }
 
+// What a commit of the program reports: a failure before the rename fails
+// the commit; after it the file is written, and the commit says so and that
+// its directory entry may not be on disk, but succeeds. Either way the
+// message names the step.
+void expect_commit_outcome(const StepCase &c, int error, int status, const std::string &said)
+{
+    EXPECT_NE(said.find(c.message), std::string::npos) << row(c, error) << ": " << said;
+    if (c.replaced) {
+        EXPECT_EQ(status, 0) << row(c, error);
+        EXPECT_NE(said.find(" written"), std::string::npos) << row(c, error) << ": " << said;
+        EXPECT_EQ(said.find("not written"), std::string::npos) << row(c, error) << ": " << said;
+    } else {
+        EXPECT_NE(status, 0) << row(c, error);
+    }
+}
+
 TEST(ReplaceFaults, EveryStepOfTheRoutine)
 {
     TempRoot dir;
@@ -158,9 +175,7 @@ TEST(ReplaceFaults, EveryStepOfTheRoutine)
     }
 }
 
-// zelconfig's commit of VLconfig: the library writes through the routine;
-// the program reports the failure with the routine's words and a non-zero
-// status.
+// zelconfig's commit of VLconfig: the library writes through the routine.
 TEST(ReplaceFaults, EveryStepOfTheVLconfigCommit)
 {
     TempRoot root;
@@ -185,8 +200,7 @@ TEST(ReplaceFaults, EveryStepOfTheVLconfigCommit)
                 status = CommitConfigFile();
             }
             std::string said = testing::internal::GetCapturedStderr();
-            EXPECT_NE(status, 0) << row(c, error);
-            EXPECT_NE(said.find(c.message), std::string::npos) << row(c, error) << ": " << said;
+            expect_commit_outcome(c, error, status, said);
             std::string now = read_file(file);
             EXPECT_EQ(now == old_text, !c.replaced) << row(c, error);
             EXPECT_EQ(now.find("buttons") != std::string::npos, c.replaced) << row(c, error);
@@ -217,8 +231,7 @@ TEST(ReplaceFaults, EveryStepOfTheBootparamsCommit)
                 status = bootparam_remove("c1");
             }
             std::string said = testing::internal::GetCapturedStderr();
-            EXPECT_NE(status, 0) << row(c, error);
-            EXPECT_NE(said.find(c.message), std::string::npos) << row(c, error) << ": " << said;
+            expect_commit_outcome(c, error, status, said);
             EXPECT_EQ(read_file(file), c.replaced ? new_text : old_text) << row(c, error);
             EXPECT_FALSE(fs::exists(file.string() + ".BAK")) << row(c, error);
             EXPECT_EQ(temporaries(file.parent_path()), "") << row(c, error);
