@@ -30,7 +30,7 @@ std::string runCommand(const std::string &command)
     return output;
 }
 
-class LoadedDriver : public testing::Test {
+class LoadedDriver : public BoardTest {
 protected:
     void SetUp() override
     {
@@ -45,7 +45,7 @@ protected:
 
     void TearDown() override
     {
-        kithost::reset(); // before the module's entry points go away
+        BoardTest::TearDown(); // the kit is reset before the module's entry points go away
         if (module) dlclose(module);
     }
 

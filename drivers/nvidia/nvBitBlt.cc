@@ -100,8 +100,9 @@ void RivaSetRopSolid(ScreenPtr pScreen, int function)
 
 void RivaSetRopPattern(ScreenPtr pScreen, int function)
 {
-    static constexpr uint8_t ropTrans[16] = {0x00, 0xA0, 0x0A, 0xF0, 0x30, 0xAA, 0x3A, 0xFA,
-                                             0x03, 0xA0, 0x0F, 0xAF, 0x33, 0xBB, 0xF3, 0xFF};
+    // The X function of pattern (P, 0xF0) and destination (D, 0xAA).
+    static constexpr uint8_t ropTrans[16] = {0x00, 0xA0, 0x50, 0xF0, 0x0A, 0xAA, 0x5A, 0xFA,
+                                             0x05, 0xA5, 0x55, 0xF5, 0x0F, 0xAF, 0x5F, 0xFF};
     function &= 15;
     if (function + kPatternRopBase == nvModule.currentRop) return;
     loadRop(nvHwOf(pScreen), function + kPatternRopBase, ropTrans[function]);

@@ -53,7 +53,7 @@ TEST_P(SolidFills, MatchTheSoftwareFillThroughAnyPlaneMask)
 }
 
 INSTANTIATE_TEST_SUITE_P(Functions, SolidFills,
-                         testing::Combine(testing::ValuesIn(kFunctions), testing::Values(8, 32), testing::Bool()),
+                         testing::Combine(testing::ValuesIn(kFunctions), testing::Values(8, 16, 32), testing::Bool()),
                          [](const auto &info) {
                              return std::string(std::get<0>(info.param).name) + "_" +
                                     std::to_string(std::get<1>(info.param)) +
@@ -95,6 +95,27 @@ TEST_F(FillProtocol, RopIsLoadedOnceAndPatternsAreMadeSolidFirst)
     const long pattern = positionOf(*board, mmio(kPattObj + 0x318, 0xFFFFFFFF));
     ASSERT_GE(pattern, 0) << "the pattern is reset to all ones";
     EXPECT_GT(positionOf(*board, mmio(kRopObj + 0x300, 0xCC)), pattern);
+}
+
+// A pattern function draws the engine's 8 x 8 pattern through the function
+// onto the screen, as the kit's software draws an opaque 8 x 8 stipple.
+TEST_F(FillProtocol, PatternFunctionsCombineThePatternWithTheScreen)
+{
+    start(8);
+    const uint32_t bits[2] = {0x8142A55A, 0x3CC30FF0}, colours[2] = {0x3C, 0xA6};
+    uint8_t rows[8];
+    for (int row = 0; row < 8; ++row) rows[row] = static_cast<uint8_t>(bits[row / 4] >> (8 * (row % 4)));
+    ddxBitmapRec stipple{rows, 8, 8, 1};
+    for (int alu = 0; alu < 16; ++alu) {
+        SCOPED_TRACE(alu);
+        BoxRec box{static_cast<int16_t>(4 + alu * 60), 3, static_cast<int16_t>(4 + alu * 60 + 21), 40};
+        RivaSetPattern(screen, colours[0], colours[1], bits[0], bits[1]);
+        RivaSetRopPattern(screen, alu);
+        nvColourRect(hw, 0x55, box.x1, box.y1, box.x2 - box.x1, box.y2 - box.y1);
+        nvWaitIdle(hw);
+        emulDrawStippledBox(&pixmap, 1, &box, alu, 0xFF, colours[1], colours[0], 1, &stipple, 0, 0);
+    }
+    expectScreenIsReference();
 }
 
 TEST_F(FillProtocol, NothingIsDrawnWithoutPlanes)

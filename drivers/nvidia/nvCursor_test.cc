@@ -279,10 +279,7 @@ kithost::HostConfig withoutSpriteLayer()
     return config;
 }
 
-class CursorInitFailures : public testing::TestWithParam<InitFailure> {
-protected:
-    void TearDown() override { kithost::reset(); }
-};
+class CursorInitFailures : public BoardTest, public testing::WithParamInterface<InitFailure> {};
 
 TEST_P(CursorInitFailures, LeaveTheScreenWithoutAHardwareCursor)
 {

@@ -102,6 +102,7 @@ TEST_F(ScreenInit, FailuresLeaveNoPrivateBehind)
     EXPECT_EQ(nvScreenInit(0, screen, 0, nullptr), 0);
     EXPECT_EQ(screen->devPrivates[nvScreenIndex], nullptr);
     EXPECT_EQ(kithost::steps(0).screenInitFinish, 0);
+    EXPECT_EQ(kithost::bus().takeMisuse(), std::vector<std::string>{"map of 0x2000000 bytes at 0x10000000 outside every board"});
 
     kithost::config().failAllocationsOfSize = sizeof(NvScreenPrivRec);
     EXPECT_EQ(nvScreenInit(0, screen, 0, nullptr), 0);

@@ -458,6 +458,8 @@ TEST_F(SetGraphics, SetColorLoadsOnePaletteEntry)
 TEST_F(SetGraphics, FifoWaitRereadsTheFreeSpaceUntilTheWordsFit)
 {
     probe();
+    nvSetGraphics(screen, &info->mode);
+    board->clearWrites();
     hw->fifoFree = 0;
     board->scriptFifoFree({0, 4, 0x7C * 4}); // no room, one word, then 124 words
     RivaSetPattern(screen, 1, 2, 3, 4);
@@ -470,13 +472,15 @@ TEST_F(SetGraphics, FifoWaitRereadsTheFreeSpaceUntilTheWordsFit)
 TEST_F(SetGraphics, RopIsLoadedOnceAndAPatternRopIsUndoneForSolids)
 {
     probe();
+    nvSetGraphics(screen, &info->mode);
+    board->clearWrites();
     RivaSetRopSolid(screen, GXxor);
     RivaSetRopSolid(screen, GXxor);
     EXPECT_EQ(board->writes(), std::vector<RegWrite>{mmio(kFifo + 0x300, 0x66)});
     board->clearWrites();
     RivaSetRopPattern(screen, GXxor);
     RivaSetRopSolid(screen, GXcopy);
-    const std::vector<RegWrite> expected = {mmio(kFifo + 0x300, 0x3A),        mmio(kFifo + 0x4308, 0),
+    const std::vector<RegWrite> expected = {mmio(kFifo + 0x300, 0x5A),        mmio(kFifo + 0x4308, 0),
                                             mmio(kFifo + 0x4310, 0xFFFFFFFF), mmio(kFifo + 0x4314, 0xFFFFFFFF),
                                             mmio(kFifo + 0x4318, 0xFFFFFFFF), mmio(kFifo + 0x431C, 0xFFFFFFFF),
                                             mmio(kFifo + 0x300, 0xCC)};

@@ -35,7 +35,7 @@ struct Target {
     bool board;
 };
 
-class Scene : public testing::TestWithParam<SceneCase> {
+class Scene : public BoardTest, public testing::WithParamInterface<SceneCase> {
 protected:
     void SetUp() override
     {
@@ -71,7 +71,7 @@ protected:
     {
         boardGc.reset();
         softGc.reset();
-        kithost::reset();
+        BoardTest::TearDown();
     }
 
     // A ramp of colours through the driver's palette operation (8-bit components).
@@ -125,8 +125,6 @@ protected:
     void expectSamePicture(const kitimage::RgbImage &expected)
     {
         EXPECT_EQ(kitimage::describeDifference(board->scanOut(), expected), "");
-        EXPECT_TRUE(board->misuse().empty()) << board->misuse().front();
-        EXPECT_TRUE(kithost::bus().misuse().empty()) << kithost::bus().misuse().front();
     }
 
     simhw::Board *board = nullptr;

@@ -44,8 +44,20 @@ inline std::optional<uint32_t> lastWrite(const simhw::Board &board, Space space,
 
 inline RegWrite mmio(uint32_t offset, uint32_t value) { return {Space::Mmio, offset, value}; }
 
+// A test on the simulated bus: it fails on any driver misuse the boards or
+// the bus noted, unless the test took the notes it provoked (takeMisuse).
+class BoardTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        const std::vector<std::string> notes = kithost::bus().allMisuse();
+        EXPECT_TRUE(notes.empty()) << notes.size() << " misuse notes, the first: " << notes.front();
+        kithost::reset();
+    }
+};
+
 // One board in slot 2 probed for screen 0, its write log cleared.
-class ProbedBoard : public testing::Test {
+class ProbedBoard : public BoardTest {
 protected:
     void probe(const simhw::BoardConfig &boardConfig = {}, const kithost::ScreenConfig &screenConfig = {})
     {
@@ -60,8 +72,6 @@ protected:
         info->bytesPerLine = screenConfig.width * screenConfig.bitsPerPixel / 8;
         board->clearWrites();
     }
-
-    void TearDown() override { kithost::reset(); }
 
     simhw::Board *board = nullptr;
     ddxScreenInfoPtr info = nullptr;
@@ -91,7 +101,7 @@ constexpr uint32_t kRopObj = 0x800000, kPattObj = 0x804000, kBltObj = 0x808000, 
 // drawing operations for it, a window over its first kRows lines and a pixmap
 // of the same layout: the driver draws into the window, the kit's software
 // draws the same request into the pixmap, and the two must come out equal.
-class AcceleratedScreen : public testing::Test {
+class AcceleratedScreen : public BoardTest {
 protected:
     static constexpr int kRows = 64;
 
@@ -121,8 +131,6 @@ protected:
         pixmap = {DRAWABLE_PIXMAP, depth, bpp, 0, 0, static_cast<uint16_t>(width), kRows, screen, 0, reference.data(), pitch};
         board->clearWrites();
     }
-
-    void TearDown() override { kithost::reset(); }
 
     uint32_t pixelAt(const uint8_t *memory, int x, int y) const
     {

@@ -399,6 +399,15 @@ void Bus::configWrite(int slot, uint32_t offset, uint32_t value)
     else noteMisuse("configuration write to empty slot " + std::to_string(slot));
 }
 
+std::vector<std::string> Bus::allMisuse() const
+{
+    std::vector<std::string> all = misuse_;
+    for (int slot = 0; slot < kSlots; ++slot)
+        if (slots_[slot])
+            for (const std::string &note : slots_[slot]->misuse()) all.push_back("slot " + std::to_string(slot) + ": " + note);
+    return all;
+}
+
 Board *Bus::vgaBoard() const
 {
     for (const auto &slot : slots_)

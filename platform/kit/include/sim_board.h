@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rgb_image.h"
@@ -121,6 +122,9 @@ public:
     const std::vector<RegWrite> &writes() const { return writes_; }
     void clearWrites() { writes_.clear(); fifo_free_reads_.clear(); }
     const std::vector<std::string> &misuse() const { return misuse_; }
+    // The notes so far, which the board then forgets: for a test that
+    // provokes misuse on purpose.
+    std::vector<std::string> takeMisuse() { return std::exchange(misuse_, {}); }
     uint8_t misc() const { return misc_; }
     uint8_t seq(uint8_t index) const { return seq_[index % seq_.size()]; }
     uint8_t crtc(uint8_t index) const { return crtc_[index]; }
@@ -221,6 +225,9 @@ public:
 
     const std::vector<std::string> &misuse() const { return misuse_; }
     void noteMisuse(std::string what) { misuse_.push_back(std::move(what)); }
+    std::vector<std::string> takeMisuse() { return std::exchange(misuse_, {}); }
+    // The bus's notes and every board's, each board's prefixed with its slot.
+    std::vector<std::string> allMisuse() const;
 
 private:
     Board *vgaBoard() const;
