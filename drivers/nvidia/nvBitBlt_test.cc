@@ -118,6 +118,21 @@ TEST_F(FillProtocol, PatternFunctionsCombineThePatternWithTheScreen)
     expectScreenIsReference();
 }
 
+// A mode set resets the engine, its raster operation with it: the second xor
+// must load its operation again.
+TEST_F(FillProtocol, ModeSetBetweenTwoXorFills)
+{
+    start(8);
+    BoxRec box{10, 5, 300, 50};
+    for (int pass = 0; pass < 2; ++pass) {
+        if (pass) nvSetGraphics(screen, &info->mode);
+        nvDrawSolidBox(&window, 1, &box, GXxor, 0xFF, 0x5A);
+        dfbDrawSolidBox(&pixmap, 1, &box, GXxor, 0xFF, 0x5A);
+    }
+    expectScreenIsReference();
+    EXPECT_EQ(countWrites(*board, kRopObj + 0x300), 2);
+}
+
 TEST_F(FillProtocol, NothingIsDrawnWithoutPlanes)
 {
     start(32);

@@ -154,7 +154,9 @@ int ShowHideCursor(ScreenPtr pScreen, int show)
     NvHwRec *hw = nvHwOf(pScreen);
     const int wasShown = hw->cursorCtrl & 1;
     hw->cursorCtrl = (hw->cursorCtrl & 0xFE) | (show & 1);
-    vgaWrIndexed(static_cast<uint16_t>(hw->crtcIndexPort), kCursorCtrl, static_cast<uint8_t>(hw->cursorCtrl));
+    nvUnlockExtended(hw);
+    nvWrExtCrtc(hw, kCursorCtrl, hw->cursorCtrl);
+    nvLockExtended(hw);
     return wasShown;
 }
 

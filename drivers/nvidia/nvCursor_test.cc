@@ -43,6 +43,25 @@ TEST_F(HardwareCursor, ModeProgrammingLeavesItHidden)
     EXPECT_EQ(hw->cursorCtrl, 0xFCu);
 }
 
+// A mode switch without a pan leaves the extended registers locked; the
+// cursor must show all the same, and the registers end locked again.
+TEST_F(HardwareCursor, ShowsAfterAModeSetWithoutAPan)
+{
+    TestCursor &block = makeCursor(4, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) block.set(block.mask, x, y), block.set(block.source, x, y);
+    realize(block);
+    nvSetGraphics(screen, &info->mode);
+    ASSERT_FALSE(board->extendedUnlocked());
+    sprite->SetCursor(screen, &block.cursor, 100, 40);
+    EXPECT_TRUE(board->cursorShown());
+    EXPECT_EQ(hw->cursorCtrl & 1, 1u);
+    EXPECT_EQ(board->scanOut().at(103, 43), (kitimage::Rgb{0xFF, 0xFF, 0xFF}));
+    EXPECT_FALSE(board->extendedUnlocked());
+    EXPECT_EQ(ShowHideCursor(screen, 0), 1);
+    EXPECT_FALSE(board->cursorShown());
+}
+
 TEST_F(HardwareCursor, RealizedImageKeepsMaskedPixelsOfTheTopLeft)
 {
     TestCursor &arrow = makeCursor(16, 16);

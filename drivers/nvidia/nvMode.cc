@@ -3,11 +3,11 @@
 #include <algorithm>
 
 #include "nvRegs.h"
+#include "nvState.h"
 #include "nvTables.h"
 
 namespace {
 
-constexpr uint8_t kUnlockKey = 0x57, kLockKey = 0x99;
 constexpr uint8_t kCrtcProtect = 0x80; // bit 7 of CRTC 0x11: registers 0-7 write-protected
 constexpr uint8_t kScreenOff = 0x20;   // sequencer 1
 
@@ -44,14 +44,6 @@ CrtcTiming crtcTiming(const ddxModeRec &mode, int screenWidth)
 
 constexpr uint8_t bit(int value, int n) { return static_cast<uint8_t>((value >> n) & 1); }
 
-void writeExtCrtc(const NvHwRec *hw, uint8_t index, uint32_t value)
-{
-    vgaWrIndexed(static_cast<uint16_t>(hw->crtcIndexPort), index, static_cast<uint8_t>(value));
-}
-
-void unlockExtended(const NvHwRec *hw) { writeExtCrtc(hw, static_cast<uint8_t>(hw->crtcUnlockIndex), kUnlockKey); }
-void lockExtended(const NvHwRec *hw) { writeExtCrtc(hw, static_cast<uint8_t>(hw->crtcUnlockIndex), kLockKey); }
-
 void videoOff(const CrtcPorts &ports)
 {
     vgaRd(ports.status);
@@ -69,7 +61,7 @@ void videoOn(const CrtcPorts &ports)
 uint8_t beginProgramming(const NvHwRec *hw, const CrtcPorts &ports)
 {
     vgaWrIndexed(ports.index, 0x11, vgaRdIndexed(ports.index, 0x11) & ~kCrtcProtect);
-    unlockExtended(hw);
+    nvUnlockExtended(hw);
     uint8_t seq1 = vgaRdIndexed(VGA_SEQ, 1);
     vgaWrIndexed(VGA_SEQ, 0, 0x01); // synchronous reset
     vgaWrIndexed(VGA_SEQ, 1, seq1 | kScreenOff);
@@ -80,7 +72,7 @@ uint8_t beginProgramming(const NvHwRec *hw, const CrtcPorts &ports)
 void protectAndLock(const NvHwRec *hw, const CrtcPorts &ports)
 {
     vgaWrIndexed(ports.index, 0x11, vgaRdIndexed(ports.index, 0x11) | kCrtcProtect);
-    lockExtended(hw);
+    nvLockExtended(hw);
 }
 
 void screenOn(const CrtcPorts &ports, uint8_t seq1)
@@ -126,9 +118,12 @@ void applyByDepth(NvWindow window, int depth, const RivaTableEntry (&eight)[A], 
     else nvApplyTable(window, eight);
 }
 
-// The engine's register tables for the family, with the colour formats of the depth.
+// The engine's register tables for the family, with the colour formats of
+// the depth. They reset the engine, so the raster operation (and whether a
+// pattern was loaded) that the driver remembers no longer holds.
 void applyEngineTables(NvHwRec *hw, int depth)
 {
+    nvModule.currentRop = -1;
     nvApplyTable(hw->PMC, RivaTablePMC);
     nvApplyTable(hw->PTIMER, RivaTablePTIMER);
     if (isTntClass(hw)) {
@@ -204,22 +199,22 @@ void nvSetExtRegs(ScreenPtr pScreen, int depth, int screenWidth, int displayWidt
     nvApplyTable(hw->FIFO, RivaTableFIFO);
 
     // The pitch's bits 8-10 (in 8-byte units); CR13 holds the low bits.
-    writeExtCrtc(hw, 0x19, ((pitch / 8) & 0x700) >> 3);
+    nvWrExtCrtc(hw, 0x19, ((pitch / 8) & 0x700) >> 3);
 
     hw->cursorCtrl = 0xFC;
     nvWr32(hw->ramdacRegs, 0x300, 0);
     nvWr32(hw->ramdacRegs, 0x50C, 0x10000700);
     if (isTntClass(hw)) nvWr32(hw->fbRegs, 0x200, 0x1114);
     nvWr32(hw->ramdacRegs, 0x600, depth == 16 ? 0x101100 : 0x100100);
-    writeExtCrtc(hw, 0x30, 0);
-    writeExtCrtc(hw, 0x31, hw->cursorCtrl);
-    writeExtCrtc(hw, 0x1A, displayWidth <= 1279 ? 4 : 0);
+    nvWrExtCrtc(hw, 0x30, 0);
+    nvWrExtCrtc(hw, 0x31, hw->cursorCtrl);
+    nvWrExtCrtc(hw, 0x1A, displayWidth <= 1279 ? 4 : 0);
 
-    writeExtCrtc(hw, 0x25, bit(vt, 10) | bit(vd, 10) << 1 | bit(vss, 10) << 2 | bit(vd, 10) << 3 | bit(ht, 6) << 4);
-    writeExtCrtc(hw, 0x28, bytesPerPixel <= 2 ? bytesPerPixel : 3);
-    writeExtCrtc(hw, 0x2D, ht > 259 ? 1 : 0);
-    writeExtCrtc(hw, 0x1B, burst);
-    writeExtCrtc(hw, 0x20, lowWater);
+    nvWrExtCrtc(hw, 0x25, bit(vt, 10) | bit(vd, 10) << 1 | bit(vss, 10) << 2 | bit(vd, 10) << 3 | bit(ht, 6) << 4);
+    nvWrExtCrtc(hw, 0x28, bytesPerPixel <= 2 ? bytesPerPixel : 3);
+    nvWrExtCrtc(hw, 0x2D, ht > 259 ? 1 : 0);
+    nvWrExtCrtc(hw, 0x1B, burst);
+    nvWrExtCrtc(hw, 0x20, lowWater);
 
     nvWr32(hw->ramdacRegs, 0x508, static_cast<uint32_t>(p) << 16 | static_cast<uint32_t>(n) << 8 | static_cast<uint32_t>(m));
 
@@ -323,7 +318,7 @@ void nvSetText(ScreenPtr pScreen)
     const uint32_t saved[][2] = {{0x19, hw->savedCR19}, {0x1A, hw->savedCR1A}, {0x25, hw->savedCR25},
                                  {0x28, hw->savedCR28}, {0x2D, hw->savedCR2D}, {0x1B, hw->savedCR1B},
                                  {0x20, hw->savedCR20}, {0x30, hw->savedCR30}, {0x31, hw->cursorCtrl}};
-    for (const auto &reg : saved) writeExtCrtc(hw, static_cast<uint8_t>(reg[0]), reg[1]);
+    for (const auto &reg : saved) nvWrExtCrtc(hw, static_cast<uint8_t>(reg[0]), reg[1]);
     nvWr32(hw->ramdacRegs, 0x300, hw->savedCursorPos);
     nvWr32(hw->ramdacRegs, 0x508, hw->savedVPLL);
     nvWr32(hw->ramdacRegs, 0x50C, hw->savedPLLSel);
@@ -349,11 +344,12 @@ void nvSetOrigin(ScreenPtr pScreen, int x, int y)
     const uint32_t start = offset >> 2;
     const uint8_t pan = static_cast<uint8_t>((offset & 3) * 2);
 
-    unlockExtended(hw);
+    nvUnlockExtended(hw);
     const CrtcPorts ports = crtcPorts();
     vgaWrIndexed(ports.index, 0x0C, static_cast<uint8_t>((start >> 8) & 0xFF));
     vgaWrIndexed(ports.index, 0x0D, static_cast<uint8_t>(start & 0xFF));
     vgaWrIndexed(ports.index, 0x19, static_cast<uint8_t>((vgaRdIndexed(ports.index, 0x19) & 0xF0) | ((start >> 16) & 0x0F)));
+    nvLockExtended(hw);
     // The index keeps the video-on bit, or the write would blank the screen.
     vgaWrAttr(ports.status, 0x13 | VGA_ATTR_VIDEO_ON, pan);
 }

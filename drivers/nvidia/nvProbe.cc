@@ -23,7 +23,6 @@ constexpr uint32_t kBarMask = 0xFF800000;
 constexpr uint32_t kPciCommand = 0x04, kPciBar0 = 0x10, kPciBar1 = 0x14;
 constexpr uint32_t kDecodeIoAndMemory = 0x3;
 constexpr uint32_t kMaxVClockKHz = 350000;
-constexpr uint8_t kUnlockKey = 0x57;
 
 struct WindowLayout {
     NvWindow NvHwRec::*window;
@@ -134,17 +133,17 @@ void fillKitRecord(ddxScreenInfoPtr info, int chip)
 // The registers the text console needs back when the server leaves graphics.
 void saveTextState(NvHwRec *hw)
 {
-    auto port = static_cast<uint16_t>(hw->crtcIndexPort);
-    vgaWrIndexed(port, static_cast<uint8_t>(hw->crtcUnlockIndex), kUnlockKey);
-    hw->savedCR19 = vgaRdIndexed(port, 0x19);
-    hw->savedCR1A = vgaRdIndexed(port, 0x1A);
-    hw->savedCR25 = vgaRdIndexed(port, 0x25);
-    hw->savedCR28 = vgaRdIndexed(port, 0x28);
-    hw->savedCR2D = vgaRdIndexed(port, 0x2D);
-    hw->savedCR1B = vgaRdIndexed(port, 0x1B);
-    hw->savedCR20 = vgaRdIndexed(port, 0x20);
-    hw->savedCR30 = vgaRdIndexed(port, 0x30);
-    hw->cursorCtrl = vgaRdIndexed(port, 0x31);
+    nvUnlockExtended(hw);
+    hw->savedCR19 = nvRdExtCrtc(hw, 0x19);
+    hw->savedCR1A = nvRdExtCrtc(hw, 0x1A);
+    hw->savedCR25 = nvRdExtCrtc(hw, 0x25);
+    hw->savedCR28 = nvRdExtCrtc(hw, 0x28);
+    hw->savedCR2D = nvRdExtCrtc(hw, 0x2D);
+    hw->savedCR1B = nvRdExtCrtc(hw, 0x1B);
+    hw->savedCR20 = nvRdExtCrtc(hw, 0x20);
+    hw->savedCR30 = nvRdExtCrtc(hw, 0x30);
+    hw->cursorCtrl = nvRdExtCrtc(hw, 0x31);
+    nvLockExtended(hw);
     hw->savedVPLL = nvRd32(hw->ramdacRegs, 0x508);
     hw->savedPLLSel = nvRd32(hw->ramdacRegs, 0x50C);
     hw->savedGenCtrl = nvRd32(hw->ramdacRegs, 0x600);

@@ -47,6 +47,22 @@ static inline uint8_t vgaRdIndexed(uint16_t indexPort, uint8_t index)
     return qorInb(indexPort + 1);
 }
 
+/* Extended CRTC registers (index 0x19 and up), through the record's CRTC
+ * index port. They stay locked outside the driver's operations: an operation
+ * that touches them unlocks them first and locks them again before it
+ * returns; a mode set holds them open for the whole of its programming. */
+enum { NV_CRTC_UNLOCK_KEY = 0x57, NV_CRTC_LOCK_KEY = 0x99 };
+static inline void nvWrExtCrtc(const NvHwRec *hw, uint8_t index, uint32_t value)
+{
+    vgaWrIndexed((uint16_t)hw->crtcIndexPort, index, (uint8_t)value);
+}
+static inline uint8_t nvRdExtCrtc(const NvHwRec *hw, uint8_t index)
+{
+    return vgaRdIndexed((uint16_t)hw->crtcIndexPort, index);
+}
+static inline void nvUnlockExtended(const NvHwRec *hw) { nvWrExtCrtc(hw, (uint8_t)hw->crtcUnlockIndex, NV_CRTC_UNLOCK_KEY); }
+static inline void nvLockExtended(const NvHwRec *hw) { nvWrExtCrtc(hw, (uint8_t)hw->crtcUnlockIndex, NV_CRTC_LOCK_KEY); }
+
 /* Attribute register: reading the input status port resets the flip-flop to
  * the index phase. `index` carries VGA_ATTR_VIDEO_ON when the video stays on. */
 static inline void vgaWrAttr(uint16_t statusPort, uint8_t index, uint8_t value)
