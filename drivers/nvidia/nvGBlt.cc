@@ -111,6 +111,8 @@ void drawGlyphs(NvHwRec *hw, const TextKind &kind, const GlyphMethods &methods, 
 void drawText(const TextKind &kind, DrawablePtr pDraw, GCPtr gc, int x, int y, unsigned int n, CharInfoPtr *glyphs,
               void *glyphBase)
 {
+    // The kit allows a GC without a font; without one, or without glyphs, there is nothing to draw.
+    if (!gc->font || !n || !glyphs) return;
     if (gc->fillStyle != FillSolid) {
         (kind.image ? miImageGlyphBlt : miPolyGlyphBlt)(pDraw, gc, x, y, n, glyphs, glyphBase);
         return;
@@ -125,7 +127,11 @@ void drawText(const TextKind &kind, DrawablePtr pDraw, GCPtr gc, int x, int y, u
     const bool opaque = kind.image && kind.fixed;
     const GlyphMethods &methods = opaque ? kOpaque : kTransparent;
 
-    const RegionRec &clip = *gc->pCompositeClip;
+    // Without a composite clip (the kit allows that) the drawable's box is the clip.
+    const RegionRec drawableBox{{pDraw->x, pDraw->y, static_cast<int16_t>(pDraw->x + pDraw->width),
+                                 static_cast<int16_t>(pDraw->y + pDraw->height)},
+                                0, nullptr};
+    const RegionRec &clip = gc->pCompositeClip ? *gc->pCompositeClip : drawableBox;
     const BoxRec *clipBoxes = clip.rects ? clip.rects : &clip.extents;
     const int clipCount = clip.rects ? clip.numRects : 1;
     for (int c = 0; c < clipCount; ++c) {

@@ -89,16 +89,19 @@ TEST_P(Text, MatchesTheSoftwareGlyphs)
 
 INSTANTIATE_TEST_SUITE_P(Cases, Text, testing::Values(
     TextCase{"image_terminal_8", 8, Op::ImageNonTE, GXcopy, true, "01201", 0, 0, {}},
+    TextCase{"image_terminal_16", 16, Op::ImageNonTE, GXcopy, true, "01201", 0, 0, {}},
     TextCase{"image_terminal_32", 32, Op::ImageNonTE, GXcopy, true, "01201", 0, 0, {}},
     TextCase{"image_ignores_the_function", 8, Op::ImageNonTE, GXxor, true, "210", 0, 0, {}},
     TextCase{"image_in_a_moved_window", 32, Op::ImageNonTE, GXcopy, true, "0011", 8, 4, {}},
     TextCase{"image_over_two_clip_boxes", 8, Op::ImageNonTE, GXcopy, true, "012012", 0, 0, {{0, 0, 45, 64}, {45, 14, 200, 30}}},
     TextCase{"poly_proportional_8", 8, Op::PolyNonTE, GXcopy, false, "0122100", 0, 0, {}},
+    TextCase{"poly_proportional_xor_16", 16, Op::PolyNonTE, GXxor, false, "210", 3, 9, {}},
     TextCase{"poly_proportional_xor_32", 32, Op::PolyNonTE, GXxor, false, "210", 3, 9, {}},
     TextCase{"poly_proportional_clipped", 8, Op::PolyNonTE, GXor, false, "012012", 0, 0, {{20, 0, 50, 17}, {52, 15, 90, 64}}},
     TextCase{"poly_terminal_8", 8, Op::PolyTE, GXcopy, true, "0120", 0, 0, {}},
     TextCase{"poly_terminal_and_32", 32, Op::PolyTE, GXand, true, "0120", 0, 0, {{0, 0, 50, 22}}},
     TextCase{"opaque_terminal_8", 8, Op::ImageTE, GXcopy, true, "2102", 0, 0, {}},
+    TextCase{"opaque_terminal_16", 16, Op::ImageTE, GXcopy, true, "2102", 0, 0, {}},
     TextCase{"opaque_terminal_32", 32, Op::ImageTE, GXinvert, true, "2102", 5, 2, {{0, 0, 48, 64}, {48, 0, 1024, 21}}}),
     [](const auto &info) { return std::string(info.param.name); });
 
@@ -150,6 +153,45 @@ TEST_F(Text, ImageTextWithNegativeWidthFillsLeftOfTheOrigin)
     expectScreenIsReference();
     EXPECT_EQ(lastWrite(*board, Space::Mmio, kBitmapObj + 0x400), uint32_t(70 - 48) << 16 | (20 - 10));
     EXPECT_EQ(lastWrite(*board, Space::Mmio, kBitmapObj + 0x404), 48u << 16 | 13);
+}
+
+// The kit allows a GC without a composite clip: the drawable's own box limits the text.
+TEST_F(Text, WithoutAClipTheDrawablesBoxLimitsTheText)
+{
+    for (Op op : {Op::ImageNonTE, Op::PolyNonTE, Op::PolyTE, Op::ImageTE}) {
+        start(8);
+        window.width = 40;
+        TestFont font = terminalFont();
+        std::vector<CharInfoPtr> glyphs = font.text("012012");
+        RegionRec windowBox{{0, 0, 40, kRows}, 0, nullptr};
+        kithost::GC onScreen(&window), inMemory(&pixmap);
+        for (kithost::GC *gc : {&onScreen, &inMemory}) {
+            (*gc)->fgPixel = 0xC3;
+            (*gc)->bgPixel = 0x50;
+            (*gc)->font = &font.font;
+        }
+        onScreen->pCompositeClip = nullptr;
+        inMemory->pCompositeClip = &windowBox;
+        driverOp(op)(&window, onScreen.get(), 30, 20, 6, glyphs.data(), nullptr);
+        (isImage(op) ? miImageGlyphBlt : miPolyGlyphBlt)(&pixmap, inMemory.get(), 30, 20, 6, glyphs.data(), nullptr);
+        expectScreenIsReference();
+    }
+}
+
+TEST_F(Text, WithoutAFontOrGlyphsNothingIsDrawn)
+{
+    for (Op op : {Op::ImageNonTE, Op::PolyNonTE, Op::PolyTE, Op::ImageTE}) {
+        start(8);
+        TestFont font = terminalFont();
+        std::vector<CharInfoPtr> glyphs = font.text("01");
+        kithost::GC gc(&window);
+        gc->font = nullptr;
+        driverOp(op)(&window, gc.get(), 30, 20, 2, glyphs.data(), nullptr);
+        gc->font = &font.font;
+        driverOp(op)(&window, gc.get(), 30, 20, 0, nullptr, nullptr);
+        EXPECT_TRUE(board->writes().empty());
+        expectScreenIsReference();
+    }
 }
 
 TEST_F(Text, FixedMetricsWithoutACellDrawNothing)
