@@ -60,12 +60,16 @@ int CalcVClock(const NvHwRec *hw, uint32_t clockKHz, int doubled, uint32_t *achi
                uint32_t *n, uint32_t *p)
 {
     const uint32_t crystal = hw->crystalKHz;
-    const uint32_t wanted = doubled ? clockKHz * 2 : clockKHz;
+    // A clock above the synthesiser's maximum has no setting; refused before
+    // the search, whose products and shifts it would wrap into range.
+    const uint64_t target = uint64_t{clockKHz} * (doubled ? 2 : 1);
+    if (target > hw->maxVClockKHz) return 0;
+    const auto wanted = static_cast<uint32_t>(target);
     const uint32_t lowestM = crystal == 14318 ? 8 : 7, highestM = lowestM + 6;
     uint32_t bestDiff = 0xFFFFFFFF;
     bool found = false;
     for (uint32_t tryP = 0; tryP <= 4; ++tryP) {
-        uint32_t vco = wanted << tryP;
+        const uint64_t vco = uint64_t{wanted} << tryP;
         if (vco < kMinVcoKHz || vco > hw->maxVClockKHz) continue;
         for (uint32_t tryM = lowestM; tryM <= highestM; ++tryM) {
             uint32_t tryN = ((wanted * tryM) / crystal) << tryP;

@@ -50,9 +50,16 @@ TEST(CalcVClock, OutOfRangeClockLeavesTheOutputsAlone)
     NvHwRec hw{};
     hw.crystalKHz = 13500;
     hw.maxVClockKHz = 350000;
-    for (uint32_t clock : {400000u, 7000u}) { // above the maximum; below the VCO minimum at every P
+    // Above the maximum; below the VCO minimum at every P; so large that
+    // shifting it wraps to a clock in range; doubled beyond 32 bits.
+    const struct {
+        uint32_t clock;
+        int doubled;
+    } clocks[] = {{400000u, 0}, {7000u, 0}, {(1u << 31) + 100000, 0}, {(1u << 30) + 50000, 0}, {(1u << 31) + 50000, 1},
+                  {200000, 1}};
+    for (const auto [clock, doubled] : clocks) {
         uint32_t achieved = 1, m = 2, n = 3, p = 4;
-        EXPECT_EQ(CalcVClock(&hw, clock, 0, &achieved, &m, &n, &p), 0) << clock;
+        EXPECT_EQ(CalcVClock(&hw, clock, doubled, &achieved, &m, &n, &p), 0) << clock << (doubled ? " doubled" : "");
         EXPECT_EQ(achieved, 1u);
         EXPECT_EQ(m, 2u);
         EXPECT_EQ(n, 3u);
