@@ -43,7 +43,8 @@ TEST_P(ScreenLayout, FollowsWidthDepthAndVideoMemory)
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScreenLayout, testing::Values(
     LayoutCase{"1024_8", 1024, 8, 4096, 1024, 4096}, LayoutCase{"800_32", 800, 32, 4096, 3200, 1310},
-    LayoutCase{"1280_32_32MB", 1280, 32, 32768, 5120, 6553}),
+    LayoutCase{"1024_16", 1024, 16, 4096, 2048, 2048}, LayoutCase{"1280_32_32MB", 1280, 32, 32768, 5120, 6553},
+    LayoutCase{"screen_filling_the_memory", 1024, 32, 3072, 4096, 768}),
     [](const auto &info) { return std::string(info.param.name); });
 
 class ScreenInit : public ProbedBoard {};
@@ -93,6 +94,21 @@ TEST_F(ScreenInit, ClosingUnwindsCursorScreenAndPrivate)
     EXPECT_EQ(screen->devPrivates[nvScreenIndex], nullptr);
     EXPECT_EQ(kithost::steps(0).closeScreen, 1);
     EXPECT_EQ(kithost::steps(0).setText, 1);
+}
+
+TEST_F(ScreenInit, AScreenLargerThanVideoMemoryIsRefused)
+{
+    kithost::ScreenConfig config;
+    config.width = 1280;
+    config.height = 1024;
+    config.bitsPerPixel = 32;
+    config.videoRamKB = 4096;
+    probe({}, config);
+    EXPECT_EQ(nvScreenInit(0, screen, 0, nullptr), 0);
+    EXPECT_EQ(kithost::errorLog(), std::vector<std::string>{
+        "NVidia: a 1280x1024 screen at 32 bits per pixel needs 5120 KB of video memory; the board has 4096 KB\n"});
+    EXPECT_EQ(screen->devPrivates[nvScreenIndex], nullptr);
+    EXPECT_EQ(kithost::steps(0).screenInitSetup, 0);
 }
 
 TEST_F(ScreenInit, FailuresLeaveNoPrivateBehind)

@@ -68,6 +68,14 @@ Bool nvScreenInit(int, ScreenPtr pScreen, int, char **)
     // Lines of 8-, 16- or 32-bit pixels only; any other layout would divide by zero below.
     const int bpp = info->bitsPerPixel;
     if (info->width <= 0 || (bpp != 8 && bpp != 16 && bpp != 32)) return 0;
+    // The whole visible screen must lie in video memory, or the engine and the
+    // CRTC would reach beyond it.
+    const int64_t neededKB = (int64_t{info->width} * bpp / 8 * info->height + 1023) / 1024;
+    if (neededKB > info->videoRamKB) {
+        ErrorF("NVidia: a %dx%d screen at %d bits per pixel needs %lld KB of video memory; the board has %d KB\n",
+               info->width, info->height, bpp, static_cast<long long>(neededKB), info->videoRamKB);
+        return 0;
+    }
     auto *priv = static_cast<NvScreenPrivRec *>(Xcalloc(sizeof(NvScreenPrivRec)));
     if (!priv) return 0;
     pScreen->devPrivates[nvScreenIndex] = priv;
