@@ -81,9 +81,31 @@ void loadRop(NvHwRec *hw, int current, uint8_t rop3)
 
 } // namespace
 
+// Polls of the engine's status before a wait gives up: about a quarter of a
+// second of register reads on a real board, far longer than any drawing takes.
+constexpr long kMaxPolls = 1L << 18;
+
+// Whether a wait may poll the engine `polls` times more. The first wait that
+// runs out says so; until a mode set resets the engine no wait polls again,
+// so that a dead board (or one whose decoding is off) costs no more time.
+bool mayPoll(long polls)
+{
+    if (nvModule.engineStalled) return false;
+    if (polls < kMaxPolls) return true;
+    ErrorF("NVidia: the graphics engine does not answer; drawing goes on without waiting for it\n");
+    nvModule.engineStalled = 1;
+    return false;
+}
+
 void nvWaitFifo(NvHwRec *hw, NvWindow object, uint32_t words)
 {
-    while (hw->fifoFree < words) hw->fifoFree = nvRd16(object, kFreeSpace) >> 2;
+    for (long polls = 0; hw->fifoFree < words; ++polls) {
+        if (!mayPoll(polls)) {
+            hw->fifoFree = words; // the words go out regardless; nothing is known to be free after them
+            break;
+        }
+        hw->fifoFree = nvRd16(object, kFreeSpace) >> 2;
+    }
     hw->fifoFree -= words;
 }
 
@@ -134,7 +156,7 @@ int nv4Busy(NvHwRec *hw)
 
 void nvWaitIdle(NvHwRec *hw)
 {
-    while (nv4Busy(hw)) {
+    for (long polls = 0; mayPoll(polls) && nv4Busy(hw); ++polls) {
     }
 }
 

@@ -155,6 +155,52 @@ TEST_F(FillProtocol, EveryOperationWaitsForTheEngine)
     EXPECT_EQ(board->busyReadsLeft(), 0);
 }
 
+// An engine that never reports idle, or a FIFO that never has room: every
+// wait gives up after a bounded number of polls, the first time with a message,
+// and later waits do not poll again until a mode set has reset the engine.
+TEST_F(FillProtocol, WaitsForAStalledEngineAreBounded)
+{
+    const std::string stalled = "NVidia: the graphics engine does not answer; drawing goes on without waiting for it\n";
+    for (bool fifo : {false, true}) {
+        SCOPED_TRACE(fifo ? "FIFO never has room" : "engine never idle");
+        start(8);
+        BoxRec box{0, 0, 8, 8};
+        constexpr int kForever = 1 << 30;
+        if (fifo) {
+            hw->fifoFree = 0;
+            board->scriptFifoFree(std::vector<uint16_t>(1 << 21, 0));
+        } else {
+            board->scriptEngineBusy(kForever);
+        }
+        nvDrawSolidBox(&window, 1, &box, GXcopy, 0xFF, 1);
+        EXPECT_EQ(kithost::errorLog(), std::vector<std::string>{stalled});
+        const size_t reads = board->fifoFreeReads().size();
+        const int busyLeft = board->busyReadsLeft();
+        nvDrawSolidBox(&window, 1, &box, GXcopy, 0xFF, 2);
+        EXPECT_EQ(kithost::errorLog().size(), 1u) << "reported once";
+        EXPECT_EQ(board->fifoFreeReads().size(), reads) << "no polling once stalled";
+        EXPECT_EQ(board->busyReadsLeft(), busyLeft);
+
+        board->scriptFifoFree({});
+        board->scriptEngineBusy(0);
+        nvSetGraphics(screen, &info->mode);
+        board->takeMisuse(); // the stalled FIFO's overruns
+        board->scriptEngineBusy(3);
+        nvDrawSolidBox(&window, 1, &box, GXcopy, 0xFF, 3);
+        EXPECT_EQ(board->busyReadsLeft(), 0) << "after a mode set the engine is waited for again";
+    }
+}
+
+TEST_F(FillProtocol, FillsReturnWithTheBoardsDecodingOff)
+{
+    start(8);
+    BoxRec box{0, 0, 8, 8};
+    PCIWriteConfig(info->pciHandle, 4, 0);
+    nvDrawSolidBox(&window, 1, &box, GXxor, 0xFF, 1);
+    EXPECT_EQ(kithost::errorLog().size(), 1u);
+    EXPECT_FALSE(board->takeMisuse().empty());
+}
+
 struct CopyCase {
     const char *name;
     int bpp, alu;

@@ -120,10 +120,12 @@ void applyByDepth(NvWindow window, int depth, const RivaTableEntry (&eight)[A], 
 
 // The engine's register tables for the family, with the colour formats of
 // the depth. They reset the engine, so the raster operation (and whether a
-// pattern was loaded) that the driver remembers no longer holds.
+// pattern was loaded) that the driver remembers no longer holds, and a stalled
+// engine is waited for again.
 void applyEngineTables(NvHwRec *hw, int depth)
 {
     nvModule.currentRop = -1;
+    nvModule.engineStalled = 0;
     nvApplyTable(hw->PMC, RivaTablePMC);
     nvApplyTable(hw->PTIMER, RivaTablePTIMER);
     if (isTntClass(hw)) {

@@ -3,7 +3,9 @@
 #include "nvHW.h"
 
 namespace {
-constexpr NvModuleState kLoaded = {PCI_HANDLE_START, -1, 0, 0, -1, 0};
+constexpr NvModuleState kLoaded = {.pciHandle = PCI_HANDLE_START, .currentRop = -1, .engineStalled = 0,
+                                   .RivaCursorHotX = 0, .RivaCursorHotY = 0, .nvCursScreenIndex = -1,
+                                   .nvCursGeneration = 0};
 }
 
 NvModuleState nvModule = kLoaded;

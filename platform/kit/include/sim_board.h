@@ -115,8 +115,12 @@ public:
     void scriptEngineBusy(int reads) { busy_reads_ = reads; }
     int busyReadsLeft() const { return busy_reads_; }
 
-    // Notes what the real board would not have done.
-    void noteMisuse(std::string what) { misuse_.push_back(std::move(what)); }
+    // Notes what the real board would not have done; a note the same as the
+    // one before it is not repeated (a driver polling a dead board).
+    void noteMisuse(std::string what)
+    {
+        if (misuse_.empty() || misuse_.back() != what) misuse_.push_back(std::move(what));
+    }
 
     // Inspection by tests.
     const std::vector<RegWrite> &writes() const { return writes_; }
