@@ -4,10 +4,10 @@
 // so that the password text never reaches zelconfig itself.
 #include "zeltest.h"
 
+#include "ondemand.h"
 #include "zel_root.h"
 
 #include <X11/Xlib.h>
-#include <crypt.h>
 #include <fcntl.h>
 #include <libintl.h>
 #include <linux/kd.h>
@@ -349,7 +349,7 @@ int waitforserver(void)
     auto name = zel::display_name();
     if (!name)
         return 0;
-    xd = XOpenDisplay(name->c_str());
+    xd = ondemand::open_display(name->c_str());
     return xd != nullptr;
 }
 
@@ -564,7 +564,7 @@ bool equal_in_constant_time(const char *a, const char *b)
 bool password_matches(const char *answer, const std::string &stored)
 {
     auto data = std::make_unique<crypt_data>();
-    const char *hash = crypt_rn(answer, stored.c_str(), data.get(), sizeof *data);
+    const char *hash = ondemand::crypt_rn(answer, stored.c_str(), data.get(), sizeof *data);
     bool matches = hash && hash[0] != '*' && equal_in_constant_time(hash, stored.c_str());
     explicit_bzero(data.get(), sizeof *data);
     return matches;
