@@ -1,8 +1,13 @@
-// Xqor: stands in for the workstation's X server. It becomes a real X
-// server, Xvfb, on the trial display, with the screen size and depth that
-// VLconfig holds at this moment ("res" and "defdepth" of the first
-// "XSCREENCONFIG" instance; 1024x768 at 24 bits without one). Xvfb ends on
-// SIGTERM and removes its socket, which is all the trial relies on.
+// Xqor: stands in for the workstation's X server. First it does what the
+// real server does with the configured screen: qorhost loads the configured
+// driver, sets the configured mode on a simulated board of the configured
+// chip and draws the test image; its pictures and its line go beside the
+// trial's log. Only when that succeeded does Xqor become a real X server,
+// Xvfb, on the trial display, with the screen size and depth that VLconfig
+// holds at this moment ("res" and "defdepth" of the first "XSCREENCONFIG"
+// instance). Otherwise it ends non-zero, as a server that cannot start its
+// screen does. Xvfb ends on SIGTERM and removes its socket, which is all the
+// trial relies on.
 //
 // The display is the trial's: ZELCONFIG_DISPLAY, else the number in
 // DISPLAY, else 0. Xvfb listens only on the socket path the trial watches
@@ -11,6 +16,9 @@
 
 #include "zel_root.h"
 
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -46,6 +54,41 @@ std::optional<std::string> trial_display()
     return "0";
 }
 
+constexpr const char *kQorhost = "/usr/velora/bin/qorhost";
+constexpr const char *kTrialLogDir = "/var/log/zelconfig";
+constexpr const char *kScanPicture = "/var/log/zelconfig/trial-scan.png";
+constexpr const char *kReferencePicture = "/var/log/zelconfig/trial-reference.png";
+
+extern "C" char **environ;
+
+// Runs qorhost on the stored configuration, its output going where Xqor's
+// goes; true when it exited 0.
+bool screen_works()
+{
+    const std::string dir = zel::root_path(kTrialLogDir), host = zel::root_path(kQorhost);
+    const std::string scan = zel::root_path(kScanPicture), reference = zel::root_path(kReferencePicture);
+    for (std::string part : {zel::root_path("/var/log"), dir})
+        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
+            std::fprintf(stderr, "Xqor: cannot make %s: %s\n", part.c_str(), std::strerror(errno));
+            return false;
+        }
+    const char *argv[] = {"qorhost", "-o", scan.c_str(), "-r", reference.c_str(), nullptr};
+    pid_t pid;
+    if (int error = posix_spawn(&pid, host.c_str(), nullptr, nullptr, const_cast<char *const *>(argv), environ)) {
+        std::fprintf(stderr, "Xqor: cannot run %s: %s\n", host.c_str(), std::strerror(error));
+        return false;
+    }
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR)
+            return false;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        return true;
+    std::fprintf(stderr, "Xqor: the configured screen does not work (qorhost %s %d); the server does not start\n",
+                 WIFEXITED(status) ? "exit status" : "signal", WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -67,6 +110,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "Xqor: ZELCONFIG_DISPLAY is not a display number\n");
         return 1;
     }
+    if (!screen_works())
+        return 1;
     std::string display = ":" + *number;
     std::string geometry = screen->geometry();
     const char *xvfb_argv[] = {"Xvfb",       display.c_str(), "-nolisten", "tcp", "-nolisten", "local",

@@ -66,14 +66,15 @@ typedef struct {
     BoxPtr rects;
 } RegionRec, *RegionPtr;
 
-/* Timings of one video mode. */
-enum { DDX_MODE_LINE_DOUBLED = 1 };
+/* Timings of one video mode. An interlaced mode's vertical values count the
+ * lines of the whole frame. */
+enum { DDX_MODE_LINE_DOUBLED = 1, DDX_MODE_INTERLACED = 2 };
 typedef struct {
     int32_t clockKHz;
     int32_t hDisplay, hSyncStart, hSyncEnd, hTotal;
     int32_t vDisplay, vSyncStart, vSyncEnd, vTotal;
     int32_t hSyncPositive, vSyncPositive;
-    int32_t scanMode; /* DDX_MODE_LINE_DOUBLED or 0 */
+    int32_t scanMode; /* DDX_MODE_LINE_DOUBLED, DDX_MODE_INTERLACED or 0 */
 } ddxModeRec, *ddxModePtr;
 
 struct _Screen {
