@@ -90,7 +90,7 @@ double multifrequency_khz(const DeviceRecord &monitor)
 TEST_F(InstalledCatalog, EveryBoardMapsWithEveryMonitor)
 {
     load_all();
-    EXPECT_EQ(counts[CAT_DISPLAY], 25);
+    EXPECT_EQ(counts[CAT_DISPLAY], 23);
     EXPECT_EQ(counts[CAT_POINTER], 6);
     EXPECT_EQ(counts[CAT_KEYBOARD], 18);
     EXPECT_GE(counts[CAT_MONITOR], 20);
@@ -124,7 +124,7 @@ TEST_F(InstalledCatalog, EveryBoardMapsWithEveryMonitor)
             }
             release(mapping);
         }
-    EXPECT_GT(fast_nvidia_pairs, 24 * 5);
+    EXPECT_GT(fast_nvidia_pairs, 23 * 5);
 }
 
 TEST_F(InstalledCatalog, NvidiaBoardsCoverTheDriversChips)
@@ -148,7 +148,7 @@ TEST_F(InstalledCatalog, NvidiaBoardsCoverTheDriversChips)
         device_ids.insert(ids["DeviceID"]);
         cat.devinfodb_free_keyvalsec(pci);
     }
-    EXPECT_EQ(device_ids, (std::multiset<long>{0x0018, 0x0020, 0x0028, 0x002E, 0x002F, 0x0029, 0x002C, 0x002D,
+    EXPECT_EQ(device_ids, (std::multiset<long>{0x0020, 0x0028, 0x002E, 0x002F, 0x0029, 0x002C, 0x002D,
                                                0x00A0, 0x0100, 0x0101, 0x0103, 0x0150, 0x0151, 0x0152, 0x0153,
                                                0x0110, 0x0111, 0x0113, 0x0112, 0x0200, 0x0201, 0x0202, 0x0203}));
 }

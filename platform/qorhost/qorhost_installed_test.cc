@@ -3,6 +3,7 @@
 // at every depth it offers, at its largest resolution that fits its memory;
 // and a configuration that cannot work names its cause.
 #include "catalog_fixture.h"
+#include "dmt_modes.h"
 #include "vlconfig.h"
 #include "zel_test_support.h"
 
@@ -22,11 +23,14 @@ const char *const kVLconfig = "/etc/velora/server/etc/VLconfig";
 const char *const kBoards = "/usr/velora/etc/devdata/QVTXaccel/boards/";
 // A monitor that has a rate for every resolution the boards offer.
 const char *const kMonitor = "generic/crt21";
+// The highest pixel clock the chips' RAMDACs take, as the driver states it.
+constexpr int kMaxPixelClockKHz = 350000;
 
 struct Mode {
     int width = 0, height = 0, depth = 0;
     std::string hz;
     std::string res() const { return std::to_string(width) + "x" + std::to_string(height); }
+    long bytes() const { return long(width) * height * (depth == 24 ? 4 : depth / 8); }
 };
 
 const char *value_of(const ConfigInstance &instance, const char *name)
@@ -34,14 +38,6 @@ const char *value_of(const ConfigInstance &instance, const char *name)
     for (int32_t i = 0; i < instance.count; i++)
         if (!std::strcmp(instance.attrs[i].name, name))
             return instance.attrs[i].value;
-    return nullptr;
-}
-
-const char *pair_value(const DeviceRecord &record, const char *name)
-{
-    for (int32_t i = 0; i < record.count; i++)
-        if (!std::strcmp(record.attrs[i].name, name))
-            return record.attrs[i].value;
     return nullptr;
 }
 
@@ -99,28 +95,49 @@ protected:
         }
     }
 
-    // The modes the database offers for the board with the monitor, by depth:
-    // the largest resolution whose screen fits the board's memory.
-    std::map<int, Mode> largest_modes(DeviceRecord &board, const ConfigInstance &screen, long memoryKB)
+    // The modes the database offers for the screen of a mapping.
+    std::vector<Mode> offered_modes(const ConfigInstance &screen)
     {
         ConfigInstance *offered = nullptr;
         int32_t count = cat.CDModuleGetDeviceOptions(const_cast<ConfigInstance *>(&screen), "Resolutions/NumColors",
                                                      &offered);
-        std::map<int, Mode> largest;
+        std::vector<Mode> modes(static_cast<size_t>(std::max(count, 0)));
         for (int32_t i = 0; i < count; i++) {
-            Mode mode;
-            std::sscanf(value_of(offered[i], "res"), "%dx%d", &mode.width, &mode.height);
-            mode.depth = std::atoi(value_of(offered[i], "defdepth"));
-            mode.hz = value_of(offered[i], "hz");
-            const long bytes = long(mode.width) * mode.height * (mode.depth == 24 ? 4 : mode.depth / 8);
-            Mode &best = largest[mode.depth];
-            if (bytes <= memoryKB * 1024 && mode.width * mode.height > best.width * best.height)
-                best = mode;
+            std::sscanf(value_of(offered[i], "res"), "%dx%d", &modes[i].width, &modes[i].height);
+            modes[i].depth = std::atoi(value_of(offered[i], "defdepth"));
+            modes[i].hz = value_of(offered[i], "hz");
         }
         if (count > 0)
             free_instances(offered, count);
+        return modes;
+    }
+
+    // By depth, the largest resolution the database offers for the board whose
+    // screen fits the board's memory.
+    std::map<int, Mode> largest_modes(DeviceRecord &board, const ConfigInstance &screen)
+    {
+        const long memory = memory_kb(board) * 1024;
+        std::map<int, Mode> largest;
+        for (const Mode &mode : offered_modes(screen)) {
+            Mode &best = largest[mode.depth];
+            if (mode.bytes() <= memory && mode.width * mode.height > best.width * best.height)
+                best = mode;
+        }
         EXPECT_FALSE(largest.empty()) << board.name;
         return largest;
+    }
+
+    // The video memory a board file states, in KB.
+    long memory_kb(DeviceRecord &board)
+    {
+        DbSection *adapter = cat.GetInfoDBSection(&board, "ADAPTER_INFO");
+        long kb = 0;
+        for (DbEntry *e = adapter ? adapter->entries : nullptr; e; e = e->next)
+            if (!std::strcmp(e->key, "VideoMemory") && e->kind == DB_INTEGER)
+                kb = e->value.integer;
+        if (adapter)
+            cat.devinfodb_free_keyvalsec(adapter);
+        return kb;
     }
 
     // Stores the mapping as VLconfig, the screen in `mode`, and `change`
@@ -170,26 +187,13 @@ protected:
     int32_t counts[NUM_CATEGORIES] = {};
 };
 
-// The video memory a board file states, in KB.
-long memory_kb(Module &cat, DeviceRecord &board)
-{
-    DbSection *adapter = cat.GetInfoDBSection(&board, "ADAPTER_INFO");
-    long kb = 0;
-    for (DbEntry *e = adapter ? adapter->entries : nullptr; e; e = e->next)
-        if (!std::strcmp(e->key, "VideoMemory") && e->kind == DB_INTEGER)
-            kb = e->value.integer;
-    if (adapter)
-        cat.devinfodb_free_keyvalsec(adapter);
-    return kb;
-}
-
 TEST_F(InstalledQorhost, EveryBoardShowsTheTestImageAtEveryDepthItOffers)
 {
     ASSERT_GT(counts[CAT_DISPLAY], 0);
     for (int32_t b = 0; b < counts[CAT_DISPLAY]; b++) {
         DeviceRecord &board = devices[CAT_DISPLAY][b];
         std::vector<ConfigInstance> instances = mapping(board);
-        for (const auto &[depth, mode] : largest_modes(board, instances[REC_XSCREENCONFIG], memory_kb(cat, board))) {
+        for (const auto &[depth, mode] : largest_modes(board, instances[REC_XSCREENCONFIG])) {
             SCOPED_TRACE(std::string(board.name) + " " + mode.res() + " " + std::to_string(depth) + "-bit at " + mode.hz);
             store(instances, mode);
             zeltest::RunResult run = qorhost();
@@ -200,6 +204,101 @@ TEST_F(InstalledQorhost, EveryBoardShowsTheTestImageAtEveryDepthItOffers)
         }
         release(instances);
     }
+}
+
+// What the database offers is what the boards can show: every mode of every
+// board with every monitor has standard timings within the chips' clock and
+// fits the board's memory.
+TEST_F(InstalledQorhost, EveryOfferedModeHasStandardTimingsAndFitsItsBoard)
+{
+    for (int32_t b = 0; b < counts[CAT_DISPLAY]; b++) {
+        DeviceRecord &board = devices[CAT_DISPLAY][b];
+        const long memory = memory_kb(board) * 1024;
+        for (int32_t m = 0; m < counts[CAT_MONITOR]; m++) {
+            DeviceRecord records[] = {board, devices[CAT_MONITOR][m]};
+            ConfigInstance *mapped = nullptr;
+            ASSERT_EQ(cat.CDModuleGetDeviceMapping(records, 2, &mapped), 5);
+            std::vector<ConfigInstance> instances(mapped, mapped + 5);
+            free(mapped);
+            for (const Mode &mode : offered_modes(instances[REC_XSCREENCONFIG])) {
+                SCOPED_TRACE(std::string(board.name) + " with " + records[1].name + ": " + mode.res() + " " +
+                             std::to_string(mode.depth) + "-bit at " + mode.hz);
+                auto refresh = qorhost::parse_refresh(mode.hz.c_str());
+                ASSERT_TRUE(refresh);
+                auto timing = qorhost::dmt_mode(mode.width, mode.height, *refresh);
+                ASSERT_TRUE(timing) << "no standard timing";
+                EXPECT_LE(timing->clockKHz, kMaxPixelClockKHz);
+                EXPECT_LE(mode.bytes(), memory) << "the screen does not fit the board's memory";
+            }
+            release(instances);
+        }
+    }
+}
+
+// A configuration that cannot work ends qorhost with its status and one line
+// that names the cause.
+TEST_F(InstalledQorhost, NamesWhyAScreenCannotWork)
+{
+    const std::string shipped = box.read_file(std::string(kBoards) + "nvidia/geforce2mx.xqa");
+    const std::string without_pci = shipped.substr(0, shipped.find("[PCI_INFO]"));
+    auto with = [](std::string text, const std::string &from, const std::string &to) {
+        return text.replace(text.find(from), from.size(), to);
+    };
+    box.write_file(std::string(kBoards) + "nvidia/nopci.xqa", without_pci);
+    box.write_file(std::string(kBoards) + "nvidia/small.xqa", with(shipped, "VideoMemory = 32768", "VideoMemory = 4096"));
+    box.write_file(std::string(kBoards) + "nvidia/riva.xqa", with(shipped, "DeviceID = 0x0110", "DeviceID = 0x0018"));
+    struct Case {
+        const char *name;
+        std::map<std::string, std::pair<std::string, std::string>> change;
+        Mode mode;
+        int status;
+        std::string cause;
+    } cases[] = {
+        {"a missing handler", {{"XSCREEN", {"ddxHandler", "ddxQVTXmissing.so.1"}}}, {1024, 768, 8, "85"}, 3,
+         "qorhost: cannot load the handler ddxQVTXmissing.so.1: "},
+        {"a missing entry", {{"XSCREEN", {"ddxInitFunc", "QVTXmissingInit"}}}, {1024, 768, 8, "85"}, 3,
+         "qorhost: the handler ddxQVTXnvidia.so.1 has no entry QVTXmissingInit: "},
+        {"a board file without PCI_INFO", {{"XSCREENCONFIG", {"board", "nvidia/nopci.xqa"}}}, {1024, 768, 8, "85"}, 2,
+         "qorhost: board file nvidia/nopci.xqa has no PCI_INFO"},
+        {"a board not in the database", {{"XSCREENCONFIG", {"board", "nvidia/absent.xqa"}}}, {1024, 768, 8, "85"}, 2,
+         "qorhost: board file nvidia/absent.xqa is not in the device database"},
+        {"a rate the standard does not have", {}, {1024, 768, 8, "61"}, 2,
+         "qorhost: no standard timing for 1024x768 at 61 Hz"},
+        {"a board the driver declines", {{"XSCREENCONFIG", {"board", "nvidia/riva.xqa"}}}, {1024, 768, 8, "85"}, 4,
+         "qorhost: the driver declined the board of nvidia/riva.xqa: NVidia: board RIVA128 is not supported"},
+        {"a mode that does not fit", {{"XSCREENCONFIG", {"board", "nvidia/small.xqa"}}}, {1600, 1200, 24, "85"}, 4,
+         "qorhost: the driver declined 1600x1200 24-bit at 85 Hz: "},
+    };
+    DeviceRecord *board = device(CAT_DISPLAY, "nvidia/geforce2mx");
+    ASSERT_TRUE(board);
+    std::vector<ConfigInstance> instances = mapping(*board);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store(instances, c.mode, c.change);
+        zeltest::RunResult run = qorhost();
+        EXPECT_EQ(run.exit.code, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.cause), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << "no picture was compared";
+    }
+    release(instances);
+}
+
+TEST_F(InstalledQorhost, WritesBothPictures)
+{
+    DeviceRecord *board = device(CAT_DISPLAY, "nvidia/rivatnt2");
+    ASSERT_TRUE(board);
+    std::vector<ConfigInstance> instances = mapping(*board);
+    store(instances, {800, 600, 24, "75"});
+    release(instances);
+    zeltest::RunResult run = qorhost({"-o", box.path("/scan.png"), "-r", box.path("/reference.png")});
+    EXPECT_EQ(run.exit.code, 0) << run.err;
+    EXPECT_EQ(run.out, "800x600 24-bit on RIVATNT2: 0 pixels differ from the software picture\n");
+    EXPECT_EQ(png_size(box.path("/scan.png")), std::pair(800, 600));
+    EXPECT_EQ(png_size(box.path("/reference.png")), std::pair(800, 600));
+    box.make_dir("/unwritable.png");
+    run = qorhost({"-o", box.path("/unwritable.png")});
+    EXPECT_EQ(run.exit.code, 5);
+    EXPECT_NE(run.err.find("qorhost: cannot write " + box.path("/unwritable.png")), std::string::npos) << run.err;
 }
 
 } // namespace
