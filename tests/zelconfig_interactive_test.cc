@@ -9,6 +9,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -87,6 +89,7 @@ TestedByUser = "1"
 )VL";
 
 const char *const kTnt2 = "0x0028";
+const char *const kQorhost = "/usr/velora/bin/qorhost";
 
 // Clicks Xcheck's "Yes" once its window shows; false when it never does.
 bool click_yes(const std::string &display)
@@ -172,6 +175,26 @@ protected:
         std::string written = box.read_file(kVLconfig);
         EXPECT_TRUE(has(written, "AdapterModel = \"RIVA TNT2 (32MB)\"")) << written;
         EXPECT_FALSE(has(written, "TESTEDOK")) << written;
+    }
+    // The video pass from the confirmation screen: the board whose list entry
+    // starts with `board` and the resolution entry starting with `mode`, then a
+    // trial answered with Yes.
+    void choose_and_test(PtyScreen &screen, const std::string &board, const std::string &mode)
+    {
+        const std::string mark_board = board + "\r", mark_mode = mode + "\r";
+        on(screen, kConfirm, {kDown, "\r", kF2});
+        on(screen, kVideo, {mark_board.c_str()});
+        ASSERT_TRUE(has(screen.text(), "[X] " + board)) << screen.text();
+        on(screen, kVideo, {kF2});
+        on(screen, kMonitor, {kF2});
+        on(screen, kDepth, {mark_mode.c_str()});
+        ASSERT_TRUE(has(screen.text(), "[X] " + mode)) << screen.text();
+        on(screen, kDepth, {kF2});
+        on(screen, kDesktop, {kF2});
+        on(screen, kConfirm, {kF2});
+        on(screen, kTest, {});
+        screen.send(kF2);
+        ASSERT_TRUE(click_yes(display.number())) << "Xcheck never showed its buttons";
     }
     // The stored file as it was, and no backup made.
     bool unchanged()
@@ -465,6 +488,60 @@ TEST_F(ReplacedCard, PreviousFileThatCannotBePutBackEndsWithOne)
     ExitStatus end = screen->wait_exit();
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.code, 1) << screen->text();
+}
+
+// Width and height of a PNG file, from its header; 0 x 0 when it is none.
+std::pair<int, int> png_size(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[24] = {};
+    in.read(reinterpret_cast<char *>(header), sizeof header);
+    auto word = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+    return in && std::memcmp(header + 12, "IHDR", 4) == 0 ? std::pair{word(16), word(20)} : std::pair{0, 0};
+}
+
+// The trial runs the chosen driver on the chosen board: the GeForce2 MX at
+// 1024x768 with 65536 colours leaves a configuration whose scan-out is
+// 1024x768, and the TNT2 chosen on the screens is the chip qorhost reports.
+TEST_F(ReplacedCard, TheTrialShowsTheChosenBoardsPicture)
+{
+    auto screen = to_confirmation();
+    ASSERT_NO_FATAL_FAILURE(choose_and_test(*screen, "NVIDIA GeForce2 MX (32MB)", "1024x768 - 65536 colors"));
+    EXPECT_EQ(screen->wait_exit().code, 0);
+    std::string written = box.read_file(kVLconfig);
+    EXPECT_TRUE(has(written, "board = \"nvidia/geforce2mx.xqa\"\nmonitor")) << written;
+    EXPECT_EQ(png_size(box.path("/var/log/zelconfig/trial-scan.png")), std::pair(1024, 768));
+    RunResult run = box.run(kQorhost, {"-o", box.path("/scan.png")});
+    EXPECT_EQ(run.exit.code, 0) << run.err;
+    EXPECT_EQ(run.out, "1024x768 16-bit on GeForce2 MX: 0 pixels differ from the software picture\n");
+    EXPECT_EQ(png_size(box.path("/scan.png")), std::pair(1024, 768));
+
+    screen = start({});
+    ASSERT_TRUE(screen->wait_for_input());
+    on(*screen, kIntro, {kF2});
+    ASSERT_NO_FATAL_FAILURE(choose_and_test(*screen, "NVIDIA RIVA TNT2 (32MB)", "1024x768 - 65536 colors"));
+    EXPECT_EQ(screen->wait_exit().code, 0);
+    run = box.run(kQorhost, {});
+    EXPECT_EQ(run.exit.code, 0) << run.err;
+    EXPECT_EQ(run.out, "1024x768 16-bit on RIVATNT2: 0 pixels differ from the software picture\n");
+}
+
+// A configuration whose handler is not there: the trial fails as a server
+// would that cannot load its driver, the confirmation screen comes back and
+// the stored file is as it was.
+TEST_F(ReplacedCard, AMissingHandlerFailsTheTrial)
+{
+    box.remove("/usr/velora/lib/modules/ddxQVTXnvidia.so.1");
+    auto screen = to_confirmation();
+    std::string confirmation = screen->text();
+    on(*screen, kConfirm, {kF2});
+    on(*screen, kTest, {kF2});
+    EXPECT_EQ(screen->text(), confirmation) << "the confirmation screen comes back";
+    EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce) << "the previous file is back after the trial";
+    EXPECT_FALSE(box.exists("/var/log/zelconfig/trial-scan.png")) << "no picture of a driver that never ran";
+    screen->send(kF3);
+    screen->wait_exit();
+    EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce);
 }
 
 // Help opens from every kind of screen on the screen's own subject.

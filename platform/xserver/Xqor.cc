@@ -17,7 +17,6 @@
 #include "zel_root.h"
 
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -67,11 +67,12 @@ bool screen_works()
 {
     const std::string dir = zel::root_path(kTrialLogDir), host = zel::root_path(kQorhost);
     const std::string scan = zel::root_path(kScanPicture), reference = zel::root_path(kReferencePicture);
-    for (std::string part : {zel::root_path("/var/log"), dir})
-        if (mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) {
-            std::fprintf(stderr, "Xqor: cannot make %s: %s\n", part.c_str(), std::strerror(errno));
-            return false;
-        }
+    std::error_code error;
+    std::filesystem::create_directories(dir, error);
+    if (error) {
+        std::fprintf(stderr, "Xqor: cannot make %s: %s\n", dir.c_str(), error.message().c_str());
+        return false;
+    }
     const char *argv[] = {"qorhost", "-o", scan.c_str(), "-r", reference.c_str(), nullptr};
     pid_t pid;
     if (int error = posix_spawn(&pid, host.c_str(), nullptr, nullptr, const_cast<char *const *>(argv), environ)) {

@@ -1,6 +1,7 @@
-// The trial run with the installed stand-ins on a sandbox root: Xqor starts
-// Xvfb with the stored screen, Xcheck shows its image, and the test plays
-// the user with xdotool.
+// The trial run with the installed stand-ins on a sandbox root: Xqor has
+// qorhost run the stored screen's driver on a simulated board and starts
+// Xvfb with that screen, Xcheck shows its image, and the test plays the user
+// with xdotool.
 #include "child_process.h"
 #include "x_display.h"
 #include "zel_test_support.h"
@@ -8,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -21,6 +24,38 @@ using zeltest::ReservedDisplay;
 using zeltest::wait_for_window;
 using zeltest::x_tool;
 
+
+// A stored configuration: a GeForce2 MX screen at 800x600 with 16.7 million colours.
+const char *const kStored = R"VL([XDISPLAY "0"]
+coreKeyboard = "IKBD"
+listOfScreens = "geforce2mx"
+
+[XSCREEN "QVTXnvidia"]
+ddxHandler = "ddxQVTXnvidia.so.1"
+ddxInitFunc = "QVTXnvidiaInit"
+
+[XSCREENCONFIG "geforce2mx"]
+device = "QVTXnvidia"
+res = "800x600"
+defdepth = "24"
+board = "nvidia/geforce2mx.xqa"
+hz = "75"
+)VL";
+
+std::string replaced(std::string text, const std::string &from, const std::string &to)
+{
+    return text.replace(text.find(from), from.size(), to);
+}
+
+// Width and height of a PNG file, from its header; 0 x 0 when it is none.
+std::pair<int, int> png_size(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    unsigned char header[24] = {};
+    in.read(reinterpret_cast<char *>(header), sizeof header);
+    auto word = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+    return in && std::memcmp(header + 12, "IHDR", 4) == 0 ? std::pair{word(16), word(20)} : std::pair{0, 0};
+}
 
 // "WxH depth" of the running server, from xdpyinfo.
 std::string server_screen(const std::string &display)
@@ -68,7 +103,7 @@ TEST_F(XTrial, TheUsersAnswerDecides)
         {"a key", {"key", "space"}, 0},
         {"a click beside the buttons, then a key", {"mousemove", "3", "3", "click", "1", "key", "Return"}, 0},
     };
-    sandbox.write_file(kVLconfig, "[XSCREENCONFIG \"screen0\"]\nres = \"800x600\"\ndefdepth = \"16\"\n");
+    sandbox.write_file(kVLconfig, kStored);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         std::string screen;
@@ -84,29 +119,20 @@ TEST_F(XTrial, TheUsersAnswerDecides)
             // before xdotool has closed its connection.
             x_tool(display.number(), args);
         });
-        EXPECT_EQ(screen, "800x600 16");
+        EXPECT_EQ(screen, "800x600 24");
+        EXPECT_EQ(png_size(sandbox.path("/var/log/zelconfig/trial-scan.png")), std::pair(800, 600));
+        EXPECT_EQ(png_size(sandbox.path("/var/log/zelconfig/trial-reference.png")), std::pair(800, 600));
         EXPECT_EQ(r.value, c.result);
         EXPECT_FALSE(r.children_left);
         EXPECT_EQ(access(display.socket().c_str(), F_OK), -1) << "the display socket outlived the trial";
     }
 }
 
-TEST_F(XTrial, WithoutAStoredScreenTheServerRunsTheDefault)
-{
-    std::string screen;
-    ToolReport r = trial([&] {
-        ASSERT_TRUE(wait_for_window(display.number(), "No"));
-        screen = server_screen(display.number());
-        x_tool(display.number(), {"xdotool", "key", "n"});
-    });
-    EXPECT_EQ(screen, "1024x768 24");
-    EXPECT_EQ(r.value, 0);
-}
-
 // zelconfig started from an X session: the server still comes up on the
 // trial display, the one the tool watches.
 TEST_F(XTrial, TheAdministratorsDisplayDoesNotMoveTheServer)
 {
+    sandbox.write_file(kVLconfig, kStored);
     ReservedDisplay session;
     ToolReport r = trial(
         [&] {
@@ -118,13 +144,33 @@ TEST_F(XTrial, TheAdministratorsDisplayDoesNotMoveTheServer)
     EXPECT_FALSE(r.children_left);
 }
 
+// A configured screen the server cannot run: its server ends at once, as a
+// server does whose driver is missing or refuses the board, and no X server
+// ever comes up.
 TEST_F(XTrial, ScreenTheServerCannotRunFailsTheTrial)
 {
-    sandbox.write_file(kVLconfig, "[XSCREENCONFIG \"screen0\"]\nres = \"800x600\"\ndefdepth = \"4\"\n");
-    ToolReport r = trial([] {});
-    EXPECT_EQ(r.value, -1);
-    EXPECT_EQ(r.outcome.attempts, 1);
-    EXPECT_FALSE(r.children_left);
+    struct Case {
+        const char *name;
+        std::string file; // "" stores none
+    } cases[] = {
+        {"no configuration", ""},
+        {"16 colours", replaced(kStored, "defdepth = \"24\"", "defdepth = \"4\"")},
+        {"a handler that is not there", replaced(kStored, "ddxQVTXnvidia.so.1", "ddxQVTXmissing.so.1")},
+        {"a board the driver declines", replaced(kStored, "geforce2mx.xqa", "riva128.xqa")},
+    };
+    sandbox.write_file("/usr/velora/etc/devdata/QVTXaccel/boards/nvidia/riva128.xqa",
+                       "[ADAPTER_INFO]\nVendor = \"NVIDIA\"\nBoard = \"RIVA 128\"\nVideoMemory = 4096\n"
+                       "Module = \"nvidia.ddx\"\n\n[PCI_INFO]\nVendorID = 0x10DE\nDeviceID = 0x0018\n");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox.remove(kVLconfig);
+        if (!c.file.empty())
+            sandbox.write_file(kVLconfig, c.file);
+        ToolReport r = trial([] {});
+        EXPECT_EQ(r.value, -1);
+        EXPECT_EQ(r.outcome.attempts, 1);
+        EXPECT_FALSE(r.children_left);
+    }
 }
 
 // A server that goes away under the test client must not read as the user's
