@@ -9,8 +9,6 @@
 
 #include <csignal>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -490,16 +488,6 @@ TEST_F(ReplacedCard, PreviousFileThatCannotBePutBackEndsWithOne)
     EXPECT_EQ(end.code, 1) << screen->text();
 }
 
-// Width and height of a PNG file, from its header; 0 x 0 when it is none.
-std::pair<int, int> png_size(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    unsigned char header[24] = {};
-    in.read(reinterpret_cast<char *>(header), sizeof header);
-    auto word = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
-    return in && std::memcmp(header + 12, "IHDR", 4) == 0 ? std::pair{word(16), word(20)} : std::pair{0, 0};
-}
-
 // The trial runs the chosen driver on the chosen board: the GeForce2 MX at
 // 1024x768 with 65536 colours leaves a configuration whose scan-out is
 // 1024x768, and the TNT2 chosen on the screens is the chip qorhost reports.
@@ -510,11 +498,11 @@ TEST_F(ReplacedCard, TheTrialShowsTheChosenBoardsPicture)
     EXPECT_EQ(screen->wait_exit().code, 0);
     std::string written = box.read_file(kVLconfig);
     EXPECT_TRUE(has(written, "board = \"nvidia/geforce2mx.xqa\"\nmonitor")) << written;
-    EXPECT_EQ(png_size(box.path("/var/log/zelconfig/trial-scan.png")), std::pair(1024, 768));
+    EXPECT_EQ(box.png_size("/var/log/zelconfig/trial-scan.png"), std::pair(1024, 768));
     RunResult run = box.run(kQorhost, {"-o", box.path("/scan.png")});
     EXPECT_EQ(run.exit.code, 0) << run.err;
     EXPECT_EQ(run.out, "1024x768 16-bit on GeForce2 MX: 0 pixels differ from the software picture\n");
-    EXPECT_EQ(png_size(box.path("/scan.png")), std::pair(1024, 768));
+    EXPECT_EQ(box.png_size("/scan.png"), std::pair(1024, 768));
 
     screen = start({});
     ASSERT_TRUE(screen->wait_for_input());

@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <fstream>
 #include <map>
 
 namespace {
@@ -39,16 +38,6 @@ const char *value_of(const ConfigInstance &instance, const char *name)
         if (!std::strcmp(instance.attrs[i].name, name))
             return instance.attrs[i].value;
     return nullptr;
-}
-
-// Width and height of a PNG file, from its header.
-std::pair<int, int> png_size(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    unsigned char header[24] = {};
-    in.read(reinterpret_cast<char *>(header), sizeof header);
-    auto word = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
-    return in && std::memcmp(header + 12, "IHDR", 4) == 0 ? std::pair{word(16), word(20)} : std::pair{0, 0};
 }
 
 class InstalledQorhost : public ::testing::Test {
@@ -293,8 +282,8 @@ TEST_F(InstalledQorhost, WritesBothPictures)
     zeltest::RunResult run = qorhost({"-o", box.path("/scan.png"), "-r", box.path("/reference.png")});
     EXPECT_EQ(run.exit.code, 0) << run.err;
     EXPECT_EQ(run.out, "800x600 24-bit on RIVATNT2: 0 pixels differ from the software picture\n");
-    EXPECT_EQ(png_size(box.path("/scan.png")), std::pair(800, 600));
-    EXPECT_EQ(png_size(box.path("/reference.png")), std::pair(800, 600));
+    EXPECT_EQ(box.png_size("/scan.png"), std::pair(800, 600));
+    EXPECT_EQ(box.png_size("/reference.png"), std::pair(800, 600));
     box.make_dir("/unwritable.png");
     run = qorhost({"-o", box.path("/unwritable.png")});
     EXPECT_EQ(run.exit.code, 5);

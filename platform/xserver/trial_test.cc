@@ -9,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -45,16 +43,6 @@ hz = "75"
 std::string replaced(std::string text, const std::string &from, const std::string &to)
 {
     return text.replace(text.find(from), from.size(), to);
-}
-
-// Width and height of a PNG file, from its header; 0 x 0 when it is none.
-std::pair<int, int> png_size(const std::string &path)
-{
-    std::ifstream in(path, std::ios::binary);
-    unsigned char header[24] = {};
-    in.read(reinterpret_cast<char *>(header), sizeof header);
-    auto word = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
-    return in && std::memcmp(header + 12, "IHDR", 4) == 0 ? std::pair{word(16), word(20)} : std::pair{0, 0};
 }
 
 // "WxH depth" of the running server, from xdpyinfo.
@@ -120,8 +108,8 @@ TEST_F(XTrial, TheUsersAnswerDecides)
             x_tool(display.number(), args);
         });
         EXPECT_EQ(screen, "800x600 24");
-        EXPECT_EQ(png_size(sandbox.path("/var/log/zelconfig/trial-scan.png")), std::pair(800, 600));
-        EXPECT_EQ(png_size(sandbox.path("/var/log/zelconfig/trial-reference.png")), std::pair(800, 600));
+        EXPECT_EQ(sandbox.png_size("/var/log/zelconfig/trial-scan.png"), std::pair(800, 600));
+        EXPECT_EQ(sandbox.png_size("/var/log/zelconfig/trial-reference.png"), std::pair(800, 600));
         EXPECT_EQ(r.value, c.result);
         EXPECT_FALSE(r.children_left);
         EXPECT_EQ(access(display.socket().c_str(), F_OK), -1) << "the display socket outlived the trial";

@@ -145,6 +145,17 @@ void Sandbox::write_file(std::string_view fixed, std::string_view content, mode_
     close(fd);
 }
 
+std::pair<int, int> Sandbox::png_size(std::string_view fixed) const
+{
+    std::ifstream in(path(fixed), std::ios::binary);
+    unsigned char header[24] = {};
+    in.read(reinterpret_cast<char *>(header), sizeof header);
+    auto word = [&](int at) { return header[at] << 24 | header[at + 1] << 16 | header[at + 2] << 8 | header[at + 3]; };
+    if (!in || std::memcmp(header, "\x89PNG\r\n\x1a\n", 8) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0)
+        return {0, 0};
+    return {word(16), word(20)};
+}
+
 std::string Sandbox::read_file(std::string_view fixed) const
 {
     std::ifstream in(path(fixed), std::ios::binary);

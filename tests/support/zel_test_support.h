@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <sys/types.h>
+#include <utility>
 #include <vector>
 
 struct VTerm;
@@ -83,6 +84,9 @@ public:
     bool exists(std::string_view fixed) const;           // lstat: links count too
     void make_dir(std::string_view fixed, mode_t mode = 0755) const;
     void remove(std::string_view fixed) const;           // file or tree; absent is fine
+    // Width and height of the PNG file at `fixed`, from its header; (0, 0)
+    // when there is none.
+    std::pair<int, int> png_size(std::string_view fixed) const;
 
     // The environment every run gets: ZELCONFIG_ROOT=<root>,
     // ASAN_OPTIONS=detect_leaks=0 (the program keeps its records until exit)
