@@ -175,6 +175,18 @@ int commit_line(const char *client_name, bool with_devices)
     } else {
         size_t end = DescriptionLineEnd(text, start);
         std::string old_line = text.substr(start, end - start);
+        // An unmatched double quote among the entries kept would take the new
+        // descriptions into that entry, where the next rewrite keeps them and
+        // the readers find them first: such a line is left for the
+        // administrator to mend.
+        if (std::count(old_line.begin(), old_line.end(), '"') % 2 != 0) {
+            std::string where = zel::root_path(kBootparams) + ":" +
+                                std::to_string(std::count(text.begin(), text.begin() + start, '\n') + 1);
+            ui_error((where + ": the line of " + client + " has an unmatched double quote; it was left as it is.")
+                         .c_str(),
+                     1);
+            return -1;
+        }
         std::string after = end < text.size() ? text.substr(end + 1) : "";
         updated = text.substr(0, start) + client_line(client, &old_line, with_devices) + after;
     }
