@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -38,7 +40,53 @@ INSTANTIATE_TEST_SUITE_P(Options, Usage,
                                            UsageCase{"UnknownOptionAmongGoodOnes", {"-v", "-c", "-q"}},
                                            UsageCase{"ClientNameMissing", {"-c", "-s"}},
                                            UsageCase{"DumpFileMissing", {"-d"}},
-                                           UsageCase{"StrayOperand", {"-c", "extra"}}),
+                                           UsageCase{"StrayOperand", {"-c", "extra"}},
+                                           UsageCase{"HelpAfterTheEndOfOptions", {"--", "--help"}},
+                                           UsageCase{"AbbreviatedHelp", {"--hel"}},
+                                           UsageCase{"UnknownLongOption", {"--verbose"}}),
+                         [](const auto &info) { return info.param.name; });
+
+// --help and --version only print: status 0, standard output, for any user
+// and before anything else (the super-user check, the terminal, the modes).
+struct InfoCase {
+    const char *name;
+    std::vector<std::string> args;
+    bool help; // else the version
+};
+
+class InfoOptions : public ::testing::TestWithParam<InfoCase> {};
+
+TEST_P(InfoOptions, PrintOnStandardOutputAndExitZeroForAnyUser)
+{
+    Sandbox box;
+    for (bool as_root : {true, false}) {
+        SCOPED_TRACE(as_root ? "super-user" : "other user");
+        RunOptions options;
+        if (!as_root)
+            options.uid = 65534;
+        RunResult r = box.run(kZelconfig, GetParam().args, options);
+        EXPECT_TRUE(r.exit.exited);
+        EXPECT_EQ(r.exit.code, 0);
+        EXPECT_EQ(r.err, "");
+        if (GetParam().help) {
+            EXPECT_EQ(r.out.substr(0, kUsage.size()), kUsage);
+            for (const char *option : {"-c", "-u", "-t", "-s <hostname>", "-d <filename>", "-f", "-v", "--help",
+                                       "--version"})
+                EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option << " in\n"
+                                                                                              << r.out;
+        } else {
+            EXPECT_TRUE(std::regex_match(r.out, std::regex("zelconfig [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << r.out;
+        }
+        EXPECT_FALSE(box.exists(kVLconfig)) << "an information option ran a mode";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Options, InfoOptions,
+                         ::testing::Values(InfoCase{"Help", {"--help"}, true},
+                                           InfoCase{"HelpAfterOptions", {"-v", "-c", "--help"}, true},
+                                           InfoCase{"HelpWithAWrongOption", {"-x", "--help"}, true},
+                                           InfoCase{"Version", {"--version"}, false},
+                                           InfoCase{"VersionBeforeHelp", {"--version", "--help"}, false}),
                          [](const auto &info) { return info.param.name; });
 
 TEST(SuperUser, OthersAreRefusedBeforeAnythingElse)

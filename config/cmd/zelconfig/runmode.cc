@@ -8,6 +8,7 @@
 #include "silent.h"
 #include "xmalloc.h"
 #include "zel_root.h"
+#include "zel_text.h"
 #include "zeltest.h"
 
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <fcntl.h>
 #include <libintl.h>
 #include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -56,13 +58,64 @@ bool path_exists(const char *fixed)
     return stat(zel::root_path(fixed).c_str(), &st) == 0;
 }
 
+// Messages follow the user's locale: LC_MESSAGES picks the catalogue (and
+// the help texts' directory), LC_CTYPE the character set they are shown in
+// (the terminal's). Every other category stays "C", so numbers, sorting and
+// the files the program reads and writes do not depend on the user.
 void start_messages()
 {
     std::setlocale(LC_ALL, "C");
+    std::setlocale(LC_MESSAGES, "");
+    std::setlocale(LC_CTYPE, "");
     std::string catalogues = zel::root_path(kMessageCatalogues);
     bindtextdomain("QVTX_INSTALL_TTYLIB", catalogues.c_str());
     bindtextdomain("QVTX_INSTALL_DVC", catalogues.c_str());
     textdomain("QVTX_INSTALL_TTYLIB");
+}
+
+const char kUsage[] = N_("Usage: zelconfig [-v] [-s <hostname> ] -c|-u|-d<filename> [-f]");
+
+void print_help()
+{
+    std::printf("%s\n\n%s\n\n", gettext(kUsage),
+                gettext("Configures the window system: the graphics card and monitor, the keyboard\n"
+                        "and the pointing device."));
+    const char *const options[][2] = {
+        {"-c", gettext("configure when the hardware or the stored configuration asks for it")},
+        {"-u", gettext("unconfigure: remove the devices from the configuration")},
+        {"-t", gettext("boot-time check: warn about changed or never tested hardware")},
+        {"-s <hostname>", gettext("configure the network client <hostname> in /etc/bootparams")},
+        {"-d <filename>", gettext("append the chosen configuration to <filename> as device descriptions")},
+        {"-f", gettext("show the configuration screens even when nothing changed")},
+        {"-v", gettext("print what the silent configuration finds")},
+        {"--help", gettext("print this help and exit")},
+        {"--version", gettext("print the version and exit")},
+    };
+    for (const auto &option : options)
+        std::printf("  %-15s %s\n", option[0], option[1]);
+    std::printf("\n%s\n", gettext("Without -c, -u or -t, zelconfig configures interactively."));
+}
+
+// --help and --version only print, so they answer before the super-user
+// check and whatever else is on the command line. The words are walked as
+// getopt reads them: "--" ends the options, and the word after a separate
+// -s or -d is that option's argument (a client could be named "--help").
+void answer_information_options(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string_view word = argv[i];
+        if (word == "--")
+            return;
+        if (word == "--help" || word == "--version") {
+            if (word == "--help")
+                print_help();
+            else
+                std::printf("zelconfig %s\n", ZEL_VERSION);
+            std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+        }
+        if (word.size() > 1 && word[0] == '-' && word[1] != '-' && word.find_first_of("sd", 1) == word.size() - 1)
+            ++i;
+    }
 }
 
 Mode read_options(int argc, char **argv)
@@ -180,7 +233,7 @@ void verb_msg(const char *format, ...)
 
 void do_usage(void)
 {
-    std::fprintf(stderr, "%s\n", gettext("Usage: zelconfig [-v] [-s <hostname> ] -c|-u|-d<filename> [-f]"));
+    std::fprintf(stderr, "%s\n", gettext(kUsage));
     std::exit(1);
 }
 
@@ -260,6 +313,7 @@ int zelconfig_main(int argc, char **argv)
 {
     dvc_set_fatal_handler(ui_error_exit);
     start_messages();
+    answer_information_options(argc, argv);
     zel::_check_superuser();
     umask(022);
     check_terminal_size();
