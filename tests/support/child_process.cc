@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <stdexcept>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -26,6 +29,63 @@ bool dropped_from_parent(const std::string &name)
 }
 
 } // namespace
+
+namespace {
+
+bool write_proc_file(const char *path, const std::string &text)
+{
+    int fd = open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool written = write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return close(fd) == 0 && written;
+}
+
+} // namespace
+
+RootMapping::RootMapping()
+    : needed_(geteuid() != 0), uid_map_("0 " + std::to_string(geteuid()) + " 1\n"),
+      gid_map_("0 " + std::to_string(getegid()) + " 1\n")
+{
+}
+
+bool RootMapping::enter() const
+{
+    // A process that may not call setgroups may map its group.
+    return unshare(CLONE_NEWUSER) == 0 && write_proc_file("/proc/self/setgroups", "deny") &&
+           write_proc_file("/proc/self/uid_map", uid_map_) && write_proc_file("/proc/self/gid_map", gid_map_);
+}
+
+std::string root_unavailable()
+{
+    static const std::string reason = [] {
+        RootMapping mapping;
+        if (!mapping.needed())
+            return std::string();
+        int report[2];
+        if (pipe2(report, O_CLOEXEC) != 0)
+            return std::string("pipe: ") + std::strerror(errno);
+        pid_t pid = fork();
+        if (pid == 0) {
+            int error = mapping.enter() ? 0 : errno;
+            if (write(report[1], &error, sizeof error) != sizeof error)
+                _exit(1);
+            _exit(0);
+        }
+        close(report[1]);
+        int error = -1;
+        bool reported = pid > 0 && read(report[0], &error, sizeof error) == sizeof error;
+        close(report[0]);
+        if (pid > 0)
+            waitpid(pid, nullptr, 0);
+        if (reported && error == 0)
+            return std::string();
+        return std::string("the tests run as an ordinary user and cannot make a user namespace mapped to root "
+                           "(unshare --map-root-user): ") +
+               (reported ? std::strerror(error) : "no answer from the child");
+    }();
+    return reason;
+}
 
 std::vector<std::string> child_environment(const std::vector<std::string> &settings)
 {

@@ -27,6 +27,27 @@ private:
     std::vector<std::string> storage_;
 };
 
+// The super-user for the programs a test runs, when the tests run as an
+// ordinary user (a package build does): the child enters a user namespace in
+// which that user is root, as `unshare --map-root-user` does. The maps are
+// written before fork; enter() only makes system calls.
+class RootMapping {
+public:
+    RootMapping();
+    // True when the tests do not run as root and the child must enter it.
+    bool needed() const { return needed_; }
+    // In the child: true once it is root in its namespace.
+    bool enter() const;
+
+private:
+    bool needed_;
+    std::string uid_map_, gid_map_;
+};
+
+// Why the programs cannot run as root here ("" when they can): neither are
+// the tests root nor can they make a user namespace.
+std::string root_unavailable();
+
 // Milliseconds left until `end`, at least 0 (for poll).
 int remaining_ms(Clock::time_point end);
 

@@ -164,6 +164,7 @@ PtyScreen::PtyScreen(const std::string &program, const std::vector<std::string> 
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0)
         throw std::runtime_error(std::string("openpty: ") + std::strerror(errno));
     modes_at_start_ = modes();
+    RootMapping root;
     pid_ = fork();
     if (pid_ < 0)
         throw std::runtime_error(std::string("fork: ") + std::strerror(errno));
@@ -171,6 +172,8 @@ PtyScreen::PtyScreen(const std::string &program, const std::vector<std::string> 
         close(master_);
         if (login_tty(slave_) != 0)
             _exit(127);
+        if (root.needed() && !root.enter())
+            _exit(126);
         execve(program.c_str(), argv.pointers.data(), envp.pointers.data());
         _exit(127);
     }

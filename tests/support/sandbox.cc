@@ -203,6 +203,7 @@ RunResult Sandbox::run(std::string_view program, const std::vector<std::string> 
     if (pipe2(in, O_CLOEXEC) || pipe2(out, O_CLOEXEC) || pipe2(err, O_CLOEXEC))
         fail("pipe");
     auto end = Clock::now() + options.deadline;
+    RootMapping root;
     pid_t pid = fork();
     if (pid < 0)
         fail("fork");
@@ -211,7 +212,11 @@ RunResult Sandbox::run(std::string_view program, const std::vector<std::string> 
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
-        if (options.uid && (setgroups(0, nullptr) || setgid(65534) || setuid(*options.uid)))
+        // Another user than root: this one, or the tests' own when they are
+        // not root themselves.
+        if (options.uid && !root.needed() && (setgroups(0, nullptr) || setgid(65534) || setuid(*options.uid)))
+            _exit(126);
+        if (!options.uid && root.needed() && !root.enter())
             _exit(126);
         execve(executable.c_str(), argv.pointers.data(), envp.pointers.data());
         _exit(127);

@@ -52,7 +52,8 @@ struct RunResult {
 
 struct RunOptions {
     std::vector<std::string> env;       // "NAME=value", added after the sandbox's own settings
-    std::optional<uid_t> uid;           // run as this user (and its group 65534) instead of root
+    std::optional<uid_t> uid;           // run as this user (and its group 65534) instead of root; tests
+                                        // that are not root themselves run it as their own user
     std::string stdin_text;             // written to standard input, which then ends
     milliseconds deadline{20000};       // killed (process group) and timed_out set after this
 };
@@ -97,7 +98,8 @@ public:
 
     // Runs the program at the fixed path `program` (e.g. kZelconfig)
     // with args in a new session without controlling terminal; stdout and
-    // stderr captured.
+    // stderr captured. It runs as root: tests run as an ordinary user run it
+    // in a user namespace in which they are root.
     RunResult run(std::string_view program, const std::vector<std::string> &args,
                   const RunOptions &options = {}) const;
 
@@ -142,7 +144,8 @@ struct Cell {
 // A program on the slave side of a pseudo-terminal (its controlling terminal
 // and standard input, output and error), its output held by a libvterm screen.
 // The program's session counts as one: the processes it starts on the
-// terminal (a password reader, a shell) are waited for with it.
+// terminal (a password reader, a shell) are waited for with it. It runs as
+// root, as Sandbox::run's programs do.
 class PtyScreen {
 public:
     PtyScreen(const std::string &program, const std::vector<std::string> &args, const PtyOptions &options = {});

@@ -43,8 +43,8 @@ TEST(AttrDefinitions, UiInitTakesTheLocalesHelpOrTheCHelpAndFillsTheIndexSet)
 {
     if (!std::setlocale(LC_MESSAGES, "C.UTF-8"))
         GTEST_SKIP() << "no C.UTF-8 locale";
-    char pattern[] = "/tmp/attrdefs-test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (std::filesystem::temp_directory_path() / "attrdefs-test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     const std::string root = pattern;
     std::filesystem::create_directories(root + "/only-c/C/help/zelconfig.help");
     std::filesystem::create_directories(root + "/both/C/help/zelconfig.help");

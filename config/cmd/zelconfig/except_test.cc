@@ -107,6 +107,7 @@ TEST(UiNotice, PlantedLogsAreNotWrittenAndTheNoticeIsShown)
     struct Planted {
         const char *name;
         std::function<void(const TempRoot &)> plant;
+        bool needs_root = false; // to give a file another owner
     } cases[] = {
         {"symbolic link", [](const TempRoot &r) {
              r.write_file("/etc/shadow", "secret\n");
@@ -119,11 +120,16 @@ TEST(UiNotice, PlantedLogsAreNotWrittenAndTheNoticeIsShown)
         {"other owner", [](const TempRoot &r) {
              r.write_file("/tmp/install_log", "");
              ASSERT_EQ(chown(r.path("/tmp/install_log").c_str(), 65534, 65534), 0);
-         }},
+         }, true},
         {"fifo", [](const TempRoot &r) { ASSERT_EQ(mkfifo(r.path("/tmp/install_log").c_str(), 0644), 0); }},
         {"no /tmp", [](const TempRoot &) {}},
     };
     for (const Planted &c : cases) {
+        if (c.needs_root && geteuid() != 0) {
+            std::printf("case \"%s\" skipped: giving a file another owner needs root\n", c.name);
+            std::fflush(stdout); // before the cases' children capture it
+            continue;
+        }
         TempRoot root;
         if (std::string(c.name) != "no /tmp")
             root.make_dir("/tmp");

@@ -111,8 +111,8 @@ TEST(ScreenObjects, TranslatedOnceAndShared)
 TEST(ScreenObjects, ACatalogueLeavesTheEmptyTextEmpty)
 {
     namespace fs = std::filesystem;
-    char pattern[] = "/tmp/zelmsgsXXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern = (fs::temp_directory_path() / "zelmsgsXXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     fs::path dir = pattern;
     fs::create_directories(dir / "C.UTF-8" / "LC_MESSAGES");
     std::ofstream(dir / "de.po") << "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"

@@ -24,10 +24,10 @@ protected:
 
     void SetUp() override
     {
-        char dir[] = "/tmp/winops.XXXXXX";
-        ASSERT_NE(mkdtemp(dir), nullptr);
+        std::string dir = (fs::temp_directory_path() / "winops.XXXXXX").string();
+        ASSERT_NE(mkdtemp(dir.data()), nullptr);
         root = dir;
-        setenv("ZELCONFIG_ROOT", dir, 1);
+        setenv("ZELCONFIG_ROOT", dir.c_str(), 1);
         notices.clear();
         dvc_set_notice_handler([](const char *message) { notices.emplace_back(message); });
     }
