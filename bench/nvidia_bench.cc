@@ -51,6 +51,8 @@ void BM_SetGraphics(benchmark::State &state)
         return;
     }
     ddxInfo[0]->bytesPerLine = screen.width * 4;
+    ddxScreenIndex = AllocateScreenPrivateIndex(); // as the module's entry binds the screen to its record
+    kithost::screen(0)->devPrivates[ddxScreenIndex] = ddxInfo[0];
     for (auto _ : state) {
         board.clearWrites();
         nvSetGraphics(kithost::screen(0), &ddxInfo[0]->mode);

@@ -25,9 +25,14 @@ void takeDisplay(ScreenPtr pScreen, ddxScreenInfoPtr info)
 
 } // namespace
 
+ddxScreenInfoPtr nvInfoOf(ScreenPtr pScreen)
+{
+    return static_cast<ddxScreenInfoPtr>(pScreen->devPrivates[ddxScreenIndex]);
+}
+
 NvHwRec *nvHwOf(ScreenPtr pScreen)
 {
-    return static_cast<NvHwRec *>(ddxInfoOfScreen(pScreen)->hwRec);
+    return static_cast<NvHwRec *>(nvInfoOf(pScreen)->hwRec);
 }
 
 Bool QVTXnvidiaInit(int scrnNum, ScreenPtr pScreen, int argc, char **argv)

@@ -113,7 +113,7 @@ Bool nvSetCursor(ScreenPtr pScreen, CursorPtr pCurs, int x, int y)
 void nvMoveCursor(ScreenPtr pScreen, int x, int y)
 {
     if (!cursorScreen(pScreen)->currentCursor) return;
-    ddxScreenInfoPtr info = ddxInfoOfScreen(pScreen);
+    ddxScreenInfoPtr info = nvInfoOf(pScreen);
     const int dx = x - info->originX - nvModule.RivaCursorHotX;
     int dy = y - info->originY - nvModule.RivaCursorHotY;
     if (info->mode.scanMode == DDX_MODE_LINE_DOUBLED) dy *= 2;

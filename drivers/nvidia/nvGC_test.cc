@@ -150,8 +150,9 @@ TEST_F(ScreenInit, AFailedSlotFailsEveryScreenOfTheGeneration)
     EXPECT_EQ(nvScreenInit(1, kithost::screen(1), 0, nullptr), 0) << "no write through slot -1";
     kithost::config().privateIndexLimit = MAX_SCREEN_PRIVATES;
     kithost::newGeneration();
+    bindScreen();
     EXPECT_EQ(nvScreenInit(0, screen, 0, nullptr), 1);
-    EXPECT_EQ(nvScreenIndex, 0);
+    EXPECT_EQ(nvScreenIndex, ddxScreenIndex + 1);
     EXPECT_EQ(nvGeneration, serverGeneration);
 }
 

@@ -60,7 +60,9 @@ NV_EXPORT void NV4Setup(NvHwRec *hw, uint32_t bar0);
 NV_EXPORT void NV10Setup(NvHwRec *hw, uint32_t bar0);
 NV_EXPORT void NV20Setup(NvHwRec *hw, uint32_t bar0);
 
-/* The hardware record of a screen set up by QVTXnvidiaInit. */
+/* The kit record of a screen set up by QVTXnvidiaInit (kept in the screen's
+ * private slot ddxScreenIndex) and the hardware record hanging off it. */
+ddxScreenInfoPtr nvInfoOf(ScreenPtr pScreen);
 NvHwRec *nvHwOf(ScreenPtr pScreen);
 
 /* Mode programming. */

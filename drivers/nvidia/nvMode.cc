@@ -230,7 +230,7 @@ void nvSetExtRegs(ScreenPtr pScreen, int depth, int screenWidth, int displayWidt
 void nvSetGraphics(ScreenPtr pScreen, ddxModePtr mode)
 {
     NvHwRec *hw = nvHwOf(pScreen);
-    ddxScreenInfoPtr info = ddxInfoOfScreen(pScreen);
+    ddxScreenInfoPtr info = nvInfoOf(pScreen);
     const CrtcTiming t = crtcTiming(*mode, info->width);
     const CrtcPorts ports = crtcPorts();
     const uint8_t seq1 = beginProgramming(hw, ports);
@@ -341,7 +341,7 @@ void nvSetText(ScreenPtr pScreen)
 void nvSetOrigin(ScreenPtr pScreen, int x, int y)
 {
     NvHwRec *hw = nvHwOf(pScreen);
-    ddxScreenInfoPtr info = ddxInfoOfScreen(pScreen);
+    ddxScreenInfoPtr info = nvInfoOf(pScreen);
     const uint32_t offset = static_cast<uint32_t>(y * info->bytesPerLine + info->fbOffset + (info->bitsPerPixel * x) / 8);
     const uint32_t start = offset >> 2;
     const uint8_t pan = static_cast<uint8_t>((offset & 3) * 2);

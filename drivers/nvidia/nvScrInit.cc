@@ -64,7 +64,7 @@ Bool nvScreenInit(int, ScreenPtr pScreen, int, char **)
     }
     // Without a slot (its allocation failed in this generation) the screen cannot be set up.
     if (nvScreenIndex < 0) return 0;
-    ddxScreenInfoPtr info = ddxInfoOfScreen(pScreen);
+    ddxScreenInfoPtr info = nvInfoOf(pScreen);
     // Lines of 8-, 16- or 32-bit pixels only; any other layout would divide by zero below.
     const int bpp = info->bitsPerPixel;
     if (info->width <= 0 || (bpp != 8 && bpp != 16 && bpp != 32)) return 0;

@@ -69,8 +69,17 @@ protected:
         info = ddxInfo[0];
         hw = static_cast<NvHwRec *>(info->hwRec);
         screen = kithost::screen(0);
+        bindScreen();
         info->bytesPerLine = screenConfig.width * screenConfig.bitsPerPixel / 8;
         board->clearWrites();
+    }
+
+    // As the module's entry does in each server generation: the screen's
+    // private slot holds its kit record.
+    void bindScreen()
+    {
+        ddxScreenIndex = AllocateScreenPrivateIndex();
+        screen->devPrivates[ddxScreenIndex] = info;
     }
 
     simhw::Board *board = nullptr;

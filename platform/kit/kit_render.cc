@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "kit_host.h"
 #include "kit_surface.h"
 
 namespace kitdraw {

@@ -90,6 +90,9 @@ typedef Bool (*ddxScreenInitProc)(int scrnNum, ScreenPtr pScreen, int argc, char
 typedef void (*ddxScreenProc)(ScreenPtr pScreen);
 typedef void (*ddxSetGraphicsProc)(ScreenPtr pScreen, ddxModePtr mode);
 typedef void (*ddxSetOriginProc)(ScreenPtr pScreen, int x, int y);
+/* One palette entry of an 8-bit screen: each component an 8-bit value
+ * (0-255) in the low byte of its argument, as the board's 8-bit DAC holds it;
+ * the kit passes no 16-bit X colour values here. */
 typedef void (*ddxSetColorProc)(ScreenPtr pScreen, int index, uint16_t red, uint16_t green,
                                 uint16_t blue);
 /* Display ownership hook and the kit's spare slots: (screen or NULL, on, hook data). */
@@ -384,9 +387,6 @@ DDX_KIT_API void NoopDDA(ScreenPtr pScreen, int on, void *data);
 DDX_KIT_API void ddxAcquireDisplay(ScreenPtr pScreen);
 DDX_KIT_API void ddxReleaseDisplay(ScreenPtr pScreen);
 
-/* The kit record and frame buffer a screen is bound to. */
-DDX_KIT_API ddxScreenInfoPtr ddxInfoOfScreen(ScreenPtr pScreen);
-
 /* Software drawing into the frame buffer or a pixmap. Boxes are in screen
  * coordinates for windows and already clipped by the caller; the drawing stays
  * inside the drawable's memory in any case. A copy takes the box of each
@@ -470,7 +470,11 @@ DDX_KIT_API void pgcPushPixels(GCPtr, ddxBitmapPtr bitmap, DrawablePtr, int w, i
 DDX_KIT_API void QueryGlyphExtents(FontPtr font, CharInfoPtr *glyphs, unsigned long count,
                                    ExtentInfoRec *info);
 
-/* Hardware access: legacy ports and registers in windows mapped by OSsvc. */
+/* Hardware access: the driver's only way to its board. They stand for the
+ * direct VGA port input and output and the memory-mapped register access of
+ * the real platform, which the host interface above does not list: legacy
+ * ports (qorInb, qorOutb, qorOutw) and 32- or 16-bit registers in the windows
+ * that OSsvc mapped (qorMmio*). The frame buffer mapping is plain memory. */
 DDX_KIT_API uint8_t qorInb(uint16_t port);
 DDX_KIT_API void qorOutb(uint16_t port, uint8_t value);
 DDX_KIT_API void qorOutw(uint16_t port, uint16_t value); /* low byte to port, high to port + 1 */

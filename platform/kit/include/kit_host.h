@@ -13,6 +13,11 @@
 #include "rgb_image.h"
 #include "sim_board.h"
 
+/* The kit record a screen is bound to, for hosts and the kit itself. Drivers
+ * do not use it: QVTXnvidiaInit stores the record in the screen's private
+ * slot ddxScreenIndex, and drivers read it there. */
+extern "C" DDX_KIT_API ddxScreenInfoPtr ddxInfoOfScreen(ScreenPtr pScreen);
+
 namespace __attribute__((visibility("default"))) kithost {
 
 struct ScreenConfig {
