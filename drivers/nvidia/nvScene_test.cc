@@ -178,6 +178,26 @@ TEST_P(Scene, DrawsAsTheSoftwareDoes)
         (t.board ? nvPolyGlyphBltNonTE : miPolyGlyphBlt)(t.drawable, t.gc.get(), 50, 352, n, text.data(), nullptr);
     }, &clip, &font.font);
 
+    // Terminal text as a client sends it: through the GC's image-text
+    // operation, which the driver's validation gives to the engine, and the
+    // opaque fixed-metrics variant over the same two boxes.
+    const xCharInfo cell{0, 10, 10, 12, 4, 0};
+    TestFont terminal(std::vector<xCharInfo>(6, cell), 12, 4, FONT_NO_OVERLAP | FONT_TERMINAL);
+    terminal.font.info.maxbounds = cell;
+    std::vector<CharInfoPtr> codes;
+    for (CharInfoRec &glyph : terminal.glyphs) codes.push_back(&glyph);
+    terminal.font.glyphs = codes.data();
+    terminal.font.firstCode = '0';
+    terminal.font.numCodes = static_cast<uint32_t>(codes.size());
+    char line[] = "0123450123454321";
+    draw(GXxor, ~0u, colour(64), colour(65), [&](Target t) {
+        t.gc->ops->ImageText8(t.drawable, t.gc.get(), 130, 318, static_cast<int>(sizeof line - 1), line);
+    }, &clip, &terminal.font);
+    std::vector<CharInfoPtr> cells = terminal.text("543210");
+    draw(GXcopy, ~0u, colour(66), colour(67), [&](Target t) {
+        (t.board ? nvImageGlyphBltTE : miImageGlyphBlt)(t.drawable, t.gc.get(), 170, 366, 6, cells.data(), nullptr);
+    }, &clip, &terminal.font);
+
     // The cursor, its hot spot placing the image across the top right corner.
     TestCursor cursor(24, 20, 6, 4);
     cursor.colours(0xFFFF, 0x8000, 0x1234, 0x0800, 0xF000, 0x7FFF);
@@ -194,6 +214,8 @@ TEST_P(Scene, DrawsAsTheSoftwareDoes)
     kitimage::RgbImage expected = reference->image(palette);
     kitimage::composeCursor(expected, cursor.cursor, kWidth - 10 - 6, 2 - 4);
     expectSamePicture(expected);
+    EXPECT_GT(countWrites(*board, kBitmapObj + 0x1000), 0) << "transparent glyphs went to the engine";
+    EXPECT_GT(countWrites(*board, kBitmapObj + 0x1400), 0) << "opaque glyphs went to the engine";
     sprite->UnrealizeCursor(screen, &cursor.cursor);
 }
 
