@@ -8,7 +8,6 @@
 #include "bootparam.h"
 #include "file_replace_faults.h"
 #include "parser.h"
-#include "vlconfig.h"
 #include "zel_file_replace.h"
 
 #include <gtest/gtest.h>
@@ -190,8 +189,10 @@ TEST(ReplaceFaults, EveryStepOfTheVLconfigCommit)
             ASSERT_EQ(ReadVLconfigFile(), 0);
             if (__lsan_enable)
                 __lsan_enable();
-            VLconfigAttr attr = {const_cast<char *>("buttons"), const_cast<char *>("3")};
-            ASSERT_EQ(VLconfigSetInstance("XINPUT", "ps2mouse", &attr, 1), 0);
+            AttrPair pairs[] = {{const_cast<char *>("name"), const_cast<char *>("ps2mouse")},
+                                {const_cast<char *>("buttons"), const_cast<char *>("3")}};
+            ConfigInstance pointer = {const_cast<char *>("XINPUT"), pairs, 2};
+            SaveConfiguration(&pointer, 1);
 
             testing::internal::CaptureStderr();
             int status = 0;
