@@ -4,6 +4,7 @@
 // another user where the kind allows), then each mode that runs without a
 // terminal. Nothing is written through a planted name, nothing is followed
 // into another directory, and no run hangs on a FIFO.
+#include "planted.h"
 #include "zel_test_support.h"
 
 #include <gtest/gtest.h>
@@ -17,47 +18,17 @@ namespace {
 using namespace zeltest;
 namespace fs = std::filesystem;
 
-constexpr uid_t kOtherUser = 65534;
 const char *const kVictimFile = "/victim/file";
 const char *const kVictimDir = "/victim/dir";
 const char *const kVictimContent = "root's own file\n";
 
-enum class Kind { symlink, hard_link, fifo, directory };
-
-const struct {
-    Kind kind;
-    const char *name;
-} kKinds[] = {
-    {Kind::symlink, "a symbolic link"},
-    {Kind::hard_link, "a hard link to a root-owned file"},
-    {Kind::fifo, "a FIFO"},
-    {Kind::directory, "a directory"},
-};
-
 // Plants `kind` at the fixed name `fixed`. A link points at the victim
 // directory when the name stands for a directory, else at the victim file.
-void plant(const Sandbox &box, const std::string &fixed, Kind kind, bool names_directory)
+void plant(const Sandbox &box, const std::string &fixed, planted::Kind kind, bool names_directory)
 {
     box.remove(fixed);
     box.make_dir(fs::path(fixed).parent_path().string());
-    std::string path = box.path(fixed);
-    switch (kind) {
-    case Kind::symlink:
-        ASSERT_EQ(symlink(box.path(names_directory ? kVictimDir : kVictimFile).c_str(), path.c_str()), 0);
-        ASSERT_EQ(lchown(path.c_str(), kOtherUser, kOtherUser), 0);
-        break;
-    case Kind::hard_link:
-        ASSERT_EQ(link(box.path(kVictimFile).c_str(), path.c_str()), 0);
-        break;
-    case Kind::fifo:
-        ASSERT_EQ(mkfifo(path.c_str(), 0666), 0);
-        ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherUser), 0);
-        break;
-    case Kind::directory:
-        ASSERT_EQ(mkdir(path.c_str(), 0777), 0);
-        ASSERT_EQ(chown(path.c_str(), kOtherUser, kOtherUser), 0);
-        break;
-    }
+    planted::plant(box.path(fixed), kind, box.path(names_directory ? kVictimDir : kVictimFile), box.path(kVictimFile));
 }
 
 // Every path below the victim directory.
@@ -118,7 +89,7 @@ class HostileTmp : public ::testing::TestWithParam<Name> {};
 TEST_P(HostileTmp, NothingWrittenThroughNothingFollowedNoHang)
 {
     const Name &name = GetParam();
-    for (const auto &kind : kKinds) {
+    for (const planted::KindName &kind : planted::kKinds) {
         for (const Mode &mode : kModes) {
             SCOPED_TRACE(std::string(kind.name) + " at " + name.fixed + ", " + mode.name);
             Sandbox box;

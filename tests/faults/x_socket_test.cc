@@ -4,6 +4,7 @@
 // user. The trial removes what it takes for a crashed server's socket: a
 // planted name may go, but nothing is followed or written through, and the
 // trial ends.
+#include "planted.h"
 #include "x_display.h"
 #include "zeltest.h"
 
@@ -22,10 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr uid_t kOtherUser = 65534;
 const char *const kVictimContent = "root's own file\n";
-
-enum class Kind { symlink, hard_link, fifo, directory };
 
 std::string read_file(const fs::path &path)
 {
@@ -77,51 +75,27 @@ TEST(HostileXSocket, PlantedNamesAreNotFollowed)
 {
     if (mkdir("/tmp/.X11-unix", 0) == 0)
         chmod("/tmp/.X11-unix", 01777); // as X servers make it, whatever the umask
-    const struct {
-        Kind kind;
-        const char *name;
-    } kinds[] = {
-        {Kind::symlink, "a symbolic link"},
-        {Kind::hard_link, "a hard link to a root-owned file"},
-        {Kind::fifo, "a FIFO"},
-        {Kind::directory, "a directory"},
-    };
-    for (const auto &kind : kinds) {
+    for (const planted::KindName &kind : planted::kKinds) {
         SCOPED_TRACE(kind.name);
         // The victims lie in /tmp, on the socket directory's file system,
         // so that a hard link can reach them.
         char pattern[] = "/tmp/zel-xsocket.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
+        if (!mkdtemp(pattern) || access("/tmp/.X11-unix", W_OK) != 0)
+            GTEST_SKIP() << "/tmp or its X socket directory cannot be written: " << std::strerror(errno);
         const fs::path root = pattern;
         write_file(root / "victim", kVictimContent);
         fs::create_directories(root / "victim-dir");
         write_file(root / "usr/velora/bin/Xqor", "#!/bin/sh\nexit 1\n", fs::perms::owner_exec);
         zeltest::ReservedDisplay display;
         const std::string socket = display.socket();
-        switch (kind.kind) {
-        case Kind::symlink:
-            ASSERT_EQ(symlink((root / "victim").c_str(), socket.c_str()), 0);
-            ASSERT_EQ(lchown(socket.c_str(), kOtherUser, kOtherUser), 0);
-            break;
-        case Kind::hard_link:
-            ASSERT_EQ(link((root / "victim").c_str(), socket.c_str()), 0);
-            break;
-        case Kind::fifo:
-            ASSERT_EQ(mkfifo(socket.c_str(), 0666), 0);
-            ASSERT_EQ(chown(socket.c_str(), kOtherUser, kOtherUser), 0);
-            break;
-        case Kind::directory:
-            ASSERT_EQ(mkdir(socket.c_str(), 0777), 0);
-            ASSERT_EQ(chown(socket.c_str(), kOtherUser, kOtherUser), 0);
-            break;
-        }
+        planted::plant(socket, kind.kind, root / "victim", root / "victim");
 
         EXPECT_TRUE(trial_ends(root, display.number()));
         EXPECT_EQ(read_file(root / "victim"), kVictimContent);
         EXPECT_TRUE(fs::is_empty(root / "victim-dir"));
         // The trial took the name for a crashed server's socket: it went,
         // and a directory stayed empty.
-        if (kind.kind == Kind::directory) {
+        if (kind.kind == planted::Kind::directory) {
             EXPECT_TRUE(fs::is_empty(socket)) << "something was made in a planted directory";
         } else {
             struct stat st;
