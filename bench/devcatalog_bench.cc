@@ -6,6 +6,8 @@
 #include "dvc.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <string>
 #include <vector>
@@ -156,35 +159,58 @@ void BM_PlainReadOfTheSameFiles(benchmark::State &state)
     state.counters["files"] = static_cast<double>(db.files.size());
 }
 
-BENCHMARK(BM_ListAllCategories)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainReadOfTheSameFiles)->Unit(benchmark::kMillisecond);
+// Several repetitions of each, in random turns, so that a busy machine
+// weighs on both alike; the figure is the ratio of their medians.
+BENCHMARK(BM_ListAllCategories)->Unit(benchmark::kMillisecond)->Repetitions(9);
+BENCHMARK(BM_PlainReadOfTheSameFiles)->Unit(benchmark::kMillisecond)->Repetitions(9);
 
-// The console report, keeping each benchmark's time per iteration.
+// The console report on standard error, keeping each repetition's time per
+// iteration; standard output carries only the figure.
 class TimesReporter : public benchmark::ConsoleReporter {
 public:
-    TimesReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
+    TimesReporter() : ConsoleReporter(isatty(STDERR_FILENO) ? OO_ColorTabular : OO_Tabular)
+    {
+        SetOutputStream(&std::cerr);
+        SetErrorStream(&std::cerr);
+    }
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs)
             if (run.run_type == Run::RT_Iteration)
-                ms[run.run_name.function_name] = run.GetAdjustedRealTime();
+                ms[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
         ConsoleReporter::ReportRuns(runs);
     }
-    std::map<std::string, double> ms; // the unit of the benchmarks above
+    // The median of a benchmark's repetitions; 0 when it did not run.
+    double median(const std::string &name)
+    {
+        std::vector<double> &times = ms[name];
+        if (times.empty())
+            return 0;
+        std::sort(times.begin(), times.end());
+        return times[times.size() / 2];
+    }
+
+private:
+    std::map<std::string, std::vector<double>> ms; // the unit of the benchmarks above
 };
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    benchmark::Initialize(&argc, argv);
+    // Random interleaving unless the command line says otherwise.
+    std::vector<char *> args(argv, argv + argc);
+    char interleave[] = "--benchmark_enable_random_interleaving=true";
+    args.insert(args.begin() + 1, interleave);
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto list = reporter.ms.find("BM_ListAllCategories");
-    auto plain = reporter.ms.find("BM_PlainReadOfTheSameFiles");
-    if (list != reporter.ms.end() && plain != reporter.ms.end())
+    double list = reporter.median("BM_ListAllCategories");
+    double plain = reporter.median("BM_PlainReadOfTheSameFiles");
+    if (list > 0 && plain > 0)
         std::printf("database loading: %.1f ms for all four lists of %zu files; plain read of the same files "
-                    "%.1f ms; ratio %.2f (goal: at most 1.25)\n",
-                    list->second, database().files.size(), plain->second, list->second / plain->second);
+                    "%.1f ms (medians of 9 repetitions in random turns); ratio %.2f (goal: at most 1.25)\n",
+                    list, database().files.size(), plain, list / plain);
     benchmark::Shutdown();
 }

@@ -17,16 +17,17 @@ struct Category {
     const char *section;          // the section that describes the device
     const char *manufacturer_key; // its keys giving manufacturer and model
     const char *model_key;
-    const char *file_attr; // the device record's pair naming the file
-    bool vendor_dirs;      // files are named with their vendor directory
+    const char *file_attr;  // the device record's pair naming the file
+    bool vendor_dirs;       // files are named with their vendor directory
+    const char *list_entry; // the entry its device list needs besides the two keys ("" none)
 };
 
 inline constexpr Category categories[NUM_CATEGORIES] = {
-    {"/etc/devdata/QVTXaccel/boards", ".xqa", "ADAPTER_INFO", "Vendor", "Board", "board", true},
-    {"/etc/devdata/pointers", ".ptr", "MOUSE_INFO", "Manufacturer", "Model", "ptrfile", false},
-    {"/etc/devdata/keyboards", ".kbd", "KEYBOARD_INFO", "Manufacturer", "Layout", "kbdfile", false},
+    {"/etc/devdata/QVTXaccel/boards", ".xqa", "ADAPTER_INFO", "Vendor", "Board", "board", true, "VideoMemory"},
+    {"/etc/devdata/pointers", ".ptr", "MOUSE_INFO", "Manufacturer", "Model", "ptrfile", false, ""},
+    {"/etc/devdata/keyboards", ".kbd", "KEYBOARD_INFO", "Manufacturer", "Layout", "kbdfile", false, ""},
     {"/etc/devdata/QVTXaccel/monitors", ".vda", "MONITOR_DESCRIPTION", "Manufacturer", "ModelNumber", "monitor",
-     true},
+     true, ""},
 };
 
 inline constexpr const char *svpmi_dir = "/etc/devdata/svpmi";
@@ -37,7 +38,7 @@ std::string database_path(const char *dir, std::string_view name);
 
 // A file's name relative to its category directory: vendor directory and
 // file name for boards and monitors, the file name alone otherwise.
-std::string relative_name(const Category &category, std::string_view path);
+std::string_view relative_name(const Category &category, std::string_view path);
 
 // The model text of a board with its video memory appended ("Riva (32MB)").
 std::string decorated_board_model(const DbSection *adapter_info, std::string model);

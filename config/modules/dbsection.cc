@@ -22,9 +22,9 @@ std::string entry_text(const DbEntry &entry)
     return entry.value.string ? entry.value.string : "";
 }
 
-bool same_key(const char *key, std::string_view wanted)
+bool same_key(std::string_view key, std::string_view wanted)
 {
-    return std::strlen(key) == wanted.size() && strncasecmp(key, wanted.data(), wanted.size()) == 0;
+    return key.size() == wanted.size() && strncasecmp(key.data(), wanted.data(), wanted.size()) == 0;
 }
 
 const DbEntry *find_entry(const DbSection *section, std::string_view key)

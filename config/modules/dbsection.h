@@ -60,7 +60,7 @@ using FatalHandler = void (*)();
 void set_fatal_handler(FatalHandler handler);
 
 // Whether an entry's key is `wanted`, case ignored.
-bool same_key(const char *key, std::string_view wanted);
+bool same_key(std::string_view key, std::string_view wanted);
 
 // The text of an entry's value; integers in decimal.
 std::string entry_text(const DbEntry &entry);
@@ -82,9 +82,10 @@ long integer_value(const DbSection *section, std::string_view key);
 // wanted keys, as devinfodb_open and devinfodb_rdkeyvalsec give it, read
 // without a FILE; null when the file cannot be opened or lacks it. With
 // `dir`, a descriptor of the file's directory, the file is opened by its name
-// relative to it.
+// relative to it. With `only`, the section's list keeps just the entries of
+// that key (none for ""); every line is still parsed and checked.
 DbSection *read_file_section(const char *path, const char *name, const char *key1, const char *key2,
-                             int dir = AT_FDCWD);
+                             int dir = AT_FDCWD, std::optional<std::string_view> only = std::nullopt);
 
 // read_file_section with an owner; null also for an empty path.
 Section read_section(const std::string &path, const char *name, const char *key1 = nullptr,

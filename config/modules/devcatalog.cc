@@ -31,13 +31,15 @@ std::string database_path(const char *dir, std::string_view name)
     return result;
 }
 
-std::string relative_name(const Category &category, std::string_view path)
+std::string_view relative_name(const Category &category, std::string_view path)
 {
     size_t last = path.rfind('/');
-    if (!category.vendor_dirs || last == std::string_view::npos || last == 0)
-        return base_name(path);
+    if (last == std::string_view::npos)
+        return path;
+    if (!category.vendor_dirs || last == 0)
+        return path.substr(last + 1);
     size_t vendor = path.rfind('/', last - 1);
-    return std::string(path.substr(vendor == std::string_view::npos ? 0 : vendor + 1));
+    return path.substr(vendor == std::string_view::npos ? 0 : vendor + 1);
 }
 
 std::string decorated_board_model(const DbSection *adapter_info, std::string model)
@@ -126,7 +128,7 @@ CategoryList &category_list(int32_t category)
     ListedDirectory directory;
     for (char **file = files; file && *file; file++) {
         DbSection *section = read_file_section(*file, info.section, info.manufacturer_key, info.model_key,
-                                               directory.of(*file));
+                                               directory.of(*file), info.list_entry);
         if (!section) {
             std::free(*file);
             continue;
@@ -147,7 +149,7 @@ CategoryList &category_list(int32_t category)
     return list;
 }
 
-const char *listed_device(int32_t category, const std::string &model)
+const char *listed_device(int32_t category, std::string_view model)
 {
     switch (category) {
     case CAT_DISPLAY:
@@ -313,8 +315,8 @@ Pairs screen_config_attributes(const DeviceRecord &adapter, const DeviceRecord &
                 {"res", res},
                 {"defdepth", std::to_string(depth_of(mode.colors))},
                 {"size", size_text(diagonal)},
-                {"board", relative_name(categories[CAT_DISPLAY], info->path)},
-                {"monitor", relative_name(categories[CAT_MONITOR], description->path)},
+                {"board", std::string(relative_name(categories[CAT_DISPLAY], info->path))},
+                {"monitor", std::string(relative_name(categories[CAT_MONITOR], description->path))},
                 {"dpix", std::to_string(dpi.x)},
                 {"dpiy", std::to_string(dpi.y)}};
     if (desktops)
@@ -384,13 +386,15 @@ DEVCATALOG_API int32_t CDModuleGetSupportedDevices(int32_t category, DeviceRecor
     DeviceRecord *records = heap_array<DeviceRecord>(list.count);
     DeviceRecord *record = records;
     for (const DbSection *section = list.head; section; section = section->next, record++) {
-        std::string relative = relative_name(info, section->path);
-        std::string model = or_unknown(section->value2);
+        std::string_view relative = relative_name(info, section->path);
+        const char *model = section->value2 ? section->value2 : ZEL_UNKNOWN;
         record->category = category;
         record->name = heap_copy(relative.substr(0, relative.rfind('.')));
         record->device = heap_copy(listed_device(category, model));
-        record->attrs = heap_pairs(
-            {{"Manufacturer", or_unknown(section->value1)}, {"Model", model}, {info.file_attr, relative}});
+        record->attrs = heap_array<AttrPair>(3);
+        record->attrs[0] = heap_pair("Manufacturer", section->value1 ? section->value1 : ZEL_UNKNOWN);
+        record->attrs[1] = heap_pair("Model", model);
+        record->attrs[2] = heap_pair(info.file_attr, relative);
         record->count = 3;
     }
     *devices = records;

@@ -40,7 +40,16 @@ ReaderState reader;
 class LineSource {
 public:
     explicit LineSource(FILE *stream) : stream_(stream) {}
+    // Takes the descriptor over: it is closed with the source, also when a
+    // fatal report unwinds.
     explicit LineSource(int fd) : fd_(fd) {}
+    ~LineSource()
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    LineSource(const LineSource &) = delete;
+    LineSource &operator=(const LineSource &) = delete;
 
     // The next piece of the file cut as fgets cuts it: through the next
     // newline, at most `size` - 1 bytes, terminated; false at the end of the
@@ -174,7 +183,15 @@ std::optional<std::string_view> quoted_text(const char *quote)
 
 // The line's entry; every check comes before the allocation, so that a
 // fatal handler that unwinds leaves nothing behind.
-DbEntry *parse_entry(const char *line)
+// One key/value line, its texts still in the line.
+struct EntryText {
+    std::string_view key;
+    int32_t kind;          // DB_STRING or DB_INTEGER
+    std::string_view text; // DB_STRING
+    long integer;          // DB_INTEGER
+};
+
+EntryText parse_entry(const char *line)
 {
     const char *key = skip_blanks(line);
     size_t key_length = std::strcspn(key, " \t=");
@@ -205,15 +222,29 @@ DbEntry *parse_entry(const char *line)
         if (text.empty())
             fatal("getkeyval: get keyword token");
     }
+    return {std::string_view(key, key_length), kind, text, number};
+}
+
+DbEntry *new_entry(const EntryText &text)
+{
     DbEntry *entry = heap_array<DbEntry>(1);
-    entry->key = heap_copy(std::string_view(key, key_length));
-    entry->kind = kind;
-    if (kind == DB_INTEGER)
-        entry->value.integer = number;
+    entry->key = heap_copy(text.key);
+    entry->kind = text.kind;
+    if (text.kind == DB_INTEGER)
+        entry->value.integer = text.integer;
     else
-        entry->value.string = heap_copy(text);
+        entry->value.string = heap_copy(text.text);
     return entry;
 }
+
+// A malloc copy of an entry's value as text.
+char *value_copy(const EntryText &entry)
+{
+    if (entry.kind == DB_STRING)
+        return heap_copy(entry.text);
+    return heap_copy(std::to_string(entry.integer));
+}
+
 
 DbArrayItem *parse_item(const char *line)
 {
@@ -235,10 +266,10 @@ DbArrayItem *parse_item(const char *line)
     return item;
 }
 
-// Reads section `name` from the stream's position: each line parsed into a
-// record put at the head of the section's list. Null when it is absent. The
-// section is held by `Owner` until it is complete, for a fatal handler that
-// unwinds.
+// Reads section `name` from the stream's position: each line parsed by
+// `parse` (given the section so far) into a record put at the head of the
+// section's list, or into none. Null when the section is absent. The section
+// is held by `Owner` until it is complete, for a fatal handler that unwinds.
 template <typename SectionT, typename Owner, typename Parse>
 SectionT *read_lines(LineSource &source, const char *name, Parse parse)
 {
@@ -247,7 +278,9 @@ SectionT *read_lines(LineSource &source, const char *name, Parse parse)
     Owner section(heap_array<SectionT>(1));
     section->name = heap_copy(name);
     while (const char *line = next_section_line(source)) {
-        auto *record = parse(line);
+        auto *record = parse(line, *section);
+        if (!record)
+            continue;
         record->next = section->entries;
         section->entries = record;
         section->count++;
@@ -350,31 +383,27 @@ void reset_reader()
     reader.putback = false;
 }
 
-// A malloc copy of an entry's value as text.
-char *value_copy(const DbEntry &entry)
+// A key/value section with the values of the wanted keys (the last
+// occurrence of each); its list keeps every entry, or with `only` just those
+// called so.
+DbSection *read_keyval(LineSource &source, const char *name, const char *key1, const char *key2,
+                       std::optional<std::string_view> only = std::nullopt)
 {
-    if (entry.kind == DB_STRING)
-        return heap_copy(entry.value.string);
-    return heap_copy(std::to_string(entry.value.integer));
-}
-
-DbSection *read_keyval(LineSource &source, const char *name, const char *key1, const char *key2)
-{
-    DbSection *section = read_lines<DbSection, Section>(source, name, parse_entry);
-    if (!section)
-        return nullptr;
-    // The first entry in list order is the last one of the file.
-    for (auto [slot, key] : {std::pair{&section->value1, key1}, std::pair{&section->value2, key2}})
-        if (key)
-            if (const DbEntry *entry = find_entry(section, key))
-                *slot = value_copy(*entry);
-    return section;
+    return read_lines<DbSection, Section>(source, name, [&](const char *line, DbSection &section) -> DbEntry * {
+        EntryText entry = parse_entry(line);
+        for (auto [slot, key] : {std::pair{&section.value1, key1}, std::pair{&section.value2, key2}})
+            if (key && same_key(entry.key, key)) {
+                std::free(*slot);
+                *slot = value_copy(entry);
+            }
+        return !only || same_key(entry.key, *only) ? new_entry(entry) : nullptr;
+    });
 }
 
 } // namespace
 
 DbSection *devcatalog::read_file_section(const char *path, const char *name, const char *key1, const char *key2,
-                                         int dir)
+                                         int dir, std::optional<std::string_view> only)
 {
     reset_reader();
     const char *slash = std::strrchr(path, '/');
@@ -383,9 +412,7 @@ DbSection *devcatalog::read_file_section(const char *path, const char *name, con
         return nullptr;
     reader.curfile = path;
     LineSource source(fd);
-    DbSection *section = read_keyval(source, name, key1, key2);
-    close(fd);
-    return section;
+    return read_keyval(source, name, key1, key2, only);
 }
 
 void devcatalog::set_fatal_handler(FatalHandler handler)
@@ -430,7 +457,8 @@ DEVCATALOG_API DbArraySection *devinfodb_rdarraysec(FILE *stream, const char *na
     if (!stream)
         return nullptr;
     LineSource source(stream);
-    return read_lines<DbArraySection, ArraySection>(source, name, parse_item);
+    return read_lines<DbArraySection, ArraySection>(source, name,
+                                                    [](const char *line, DbArraySection &) { return parse_item(line); });
 }
 
 DEVCATALOG_API void devinfodb_free_arrayvalsec(DbArraySection *section)

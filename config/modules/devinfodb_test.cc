@@ -239,6 +239,10 @@ TEST_F(ReaderTest, TheModulesOwnReadsGiveWhatTheStreamGives)
         {"a NUL byte ends a line's text", "[MOUSE_INFO]\nModel = M\0junk\nButtons = 2\n"s,
          {"Buttons=#2", "Model=M"}},
         {"the next header ends the section", mouse + "[CONFIG_INFO]\nname = x\n", mouse_entries},
+        {"a repeated wanted key gives its last value",
+         "[MOUSE_INFO]\nModel = \"First\"\nManufacturer = G\nmodel = \"Second\"\n",
+         {"model=Second", "Manufacturer=G", "Model=First"}},
+        {"an integer wanted value", "[MOUSE_INFO]\nManufacturer = 0x10\nModel = 42\n", {"Model=#42", "Manufacturer=#16"}},
         {"no such section", "[CONFIG_INFO]\nname = x\n", {"absent"}},
     };
     const char *const file = "/usr/velora/etc/devdata/pointers/case.ptr";

@@ -7,13 +7,15 @@
 
 namespace devcatalog {
 
+AttrPair heap_pair(std::string_view name, std::string_view value) { return {heap_copy(name), heap_copy(value)}; }
+
 AttrPair *heap_pairs(const Pairs &pairs)
 {
     if (pairs.empty())
         return nullptr;
     AttrPair *array = heap_array<AttrPair>(pairs.size());
     for (size_t i = 0; i < pairs.size(); i++)
-        array[i] = {heap_copy(pairs[i].first), heap_copy(pairs[i].second)};
+        array[i] = heap_pair(pairs[i].first, pairs[i].second);
     return array;
 }
 

@@ -14,6 +14,9 @@ namespace devcatalog {
 
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
+// A pair of malloc copies.
+AttrPair heap_pair(std::string_view name, std::string_view value);
+
 // A malloc array of `pairs` with malloc strings; null when empty.
 AttrPair *heap_pairs(const Pairs &pairs);
 
