@@ -40,23 +40,15 @@ protected:
     void SetUp() override
     {
         const SceneCase &c = GetParam();
-        kithost::reset();
-        nvResetModuleState();
-        simhw::BoardConfig boardConfig;
-        boardConfig.deviceId = c.deviceId;
-        boardConfig.vramBytes = 4u << 20;
-        board = &kithost::plugBoard(2, boardConfig);
         kithost::ScreenConfig screenConfig;
         screenConfig.width = kWidth;
         screenConfig.height = kHeight;
         screenConfig.bitsPerPixel = c.bitsPerPixel;
-        screenConfig.videoRamKB = 4096;
         screenConfig.mode = kMode;
-        kithost::configureScreen(0, screenConfig);
-        noBanner = 1;
+        board = startScreen(c.deviceId, screenConfig);
+        ASSERT_NE(board, nullptr);
         screen = kithost::screen(0);
-        ASSERT_EQ(QVTXnvidiaInit(0, screen, 0, nullptr), 1);
-        const auto depth = static_cast<uint8_t>(c.bitsPerPixel == 32 ? 24 : c.bitsPerPixel);
+        const uint8_t depth = depthOf(c.bitsPerPixel);
         window = {DRAWABLE_WINDOW, depth, static_cast<uint8_t>(c.bitsPerPixel), 0, 0, kWidth, kHeight, screen, 1, nullptr, 0};
         reference = std::make_unique<kithost::Pixmap>(screen, kWidth, kHeight, c.bitsPerPixel);
         boardGc = std::make_unique<kithost::GC>(&window);

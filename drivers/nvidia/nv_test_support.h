@@ -106,6 +106,26 @@ inline long fifoWrites(const simhw::Board &board)
 // BAR0 offsets of the FIFO objects the drawing uses.
 constexpr uint32_t kRopObj = 0x800000, kPattObj = 0x804000, kBltObj = 0x808000, kBitmapObj = 0x80A000;
 
+// The depth of a screen's drawables at its bits per pixel.
+inline uint8_t depthOf(int bitsPerPixel) { return static_cast<uint8_t>(bitsPerPixel == 32 ? 24 : bitsPerPixel); }
+
+// A fresh server with a 4 MB board of the device in slot 2 and screen 0 of the
+// configuration (its video memory set to the board's) set up through the
+// module's entry; NULL when the entry fails.
+inline simhw::Board *startScreen(uint16_t deviceId, kithost::ScreenConfig screenConfig)
+{
+    kithost::reset();
+    nvResetModuleState();
+    simhw::BoardConfig boardConfig;
+    boardConfig.deviceId = deviceId;
+    boardConfig.vramBytes = 4u << 20;
+    simhw::Board *board = &kithost::plugBoard(2, boardConfig);
+    screenConfig.videoRamKB = 4096;
+    kithost::configureScreen(0, screenConfig);
+    noBanner = 1;
+    return QVTXnvidiaInit(0, kithost::screen(0), 0, nullptr) == 1 ? board : nullptr;
+}
+
 // A screen set up through the module's entry on a simulated board, the kit's
 // drawing operations for it, a window over its first kRows lines and a pixmap
 // of the same layout: the driver draws into the window, the kit's software
@@ -116,23 +136,16 @@ protected:
 
     void start(int bitsPerPixel, int width = 1024)
     {
-        kithost::reset();
-        nvResetModuleState();
-        simhw::BoardConfig boardConfig;
-        boardConfig.vramBytes = 4u << 20;
-        board = &kithost::plugBoard(2, boardConfig);
         kithost::ScreenConfig screenConfig;
         screenConfig.width = width;
         screenConfig.bitsPerPixel = bitsPerPixel;
-        screenConfig.videoRamKB = 4096;
-        kithost::configureScreen(0, screenConfig);
-        noBanner = 1;
+        board = startScreen(simhw::BoardConfig{}.deviceId, screenConfig);
+        ASSERT_NE(board, nullptr);
         screen = kithost::screen(0);
-        ASSERT_EQ(QVTXnvidiaInit(0, screen, 0, nullptr), 1);
         info = ddxInfo[0];
         hw = static_cast<NvHwRec *>(info->hwRec);
         pitch = info->bytesPerLine;
-        const auto depth = static_cast<uint8_t>(bitsPerPixel == 32 ? 24 : bitsPerPixel);
+        const uint8_t depth = depthOf(bitsPerPixel);
         const auto bpp = static_cast<uint8_t>(bitsPerPixel);
         window = {DRAWABLE_WINDOW, depth, bpp, 0, 0, static_cast<uint16_t>(width), kRows, screen, 1, nullptr, 0};
         for (int i = 0; i < pitch * kRows; ++i) board->vram()[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
