@@ -7,6 +7,7 @@
 #include "records.h"
 #include "xmalloc.h"
 #include "zel_root.h"
+#include "zel_text.h"
 #include "zelconfig.h"
 
 #include <cerrno>
@@ -83,10 +84,10 @@ struct LookupStep {
 };
 // The order in which the silent fill asks about the categories.
 const LookupStep kLookupSteps[] = {
-    {get_display_silent, CFG_DISPLAY, "Looking for Display configuration data"},
-    {get_monitor_silent, CFG_MONITOR, "Looking for Monitor configuration data"},
-    {get_pointer_silent, CFG_POINTER, "Looking for Pointer configuration data"},
-    {get_keyboard_silent, CFG_KEYBOARD, "Looking for Keyboard configuration data"},
+    {get_display_silent, CFG_DISPLAY, N_("Looking for Display configuration data")},
+    {get_monitor_silent, CFG_MONITOR, N_("Looking for Monitor configuration data")},
+    {get_pointer_silent, CFG_POINTER, N_("Looking for Pointer configuration data")},
+    {get_keyboard_silent, CFG_KEYBOARD, N_("Looking for Keyboard configuration data")},
 };
 
 } // namespace

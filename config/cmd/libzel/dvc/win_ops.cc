@@ -21,7 +21,7 @@ void notice_on_stderr(const char *message)
 
 dvc_notice_handler notice = notice_on_stderr;
 
-constexpr const char *kLoadkeysFailed = "Error while executing loadkeys command.\n";
+constexpr const char *kLoadkeysFailed = N_("Error while executing loadkeys command.\n");
 
 } // namespace
 

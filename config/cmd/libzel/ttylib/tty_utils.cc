@@ -6,6 +6,7 @@
 #include "tty_format.h"
 #include "tty_state.h"
 #include "ttylib_msgs.h"
+#include "zel_text.h"
 
 #include <curses.h>
 #include <libintl.h>
@@ -28,16 +29,16 @@ struct FooterBit {
 };
 
 constexpr FooterBit kFooterBits[32] = {
-    {2, "OK"}, {2, "Spare-2"}, {2, "Spare-1"}, {2, "Continue"},
-    {2, "Begin Installation"}, {2, "Exit Installation"}, {2, "Upgrade System"},
-    {3, "Go Back"}, {3, "Test Mount"}, {3, "Delete"},
-    {4, "Preserve"}, {4, "Bypass"}, {4, "Show Exports"}, {4, "Change"},
-    {4, "Change Type"}, {4, "Remote Mounts"}, {4, "Customize"}, {4, "Edit"},
-    {4, "Create"}, {4, "More"}, {4, "New Install"},
-    {5, "New"}, {5, "Spare"}, {5, "Cancel"}, {5, "Exit"},
-    {6, "Help"}, {2, "Goto"},
-    {3, "Main Index"}, {3, "Topics"}, {3, "Reference"}, {3, "How To"},
-    {5, "Exit Help"},
+    {2, N_("OK")}, {2, N_("Spare-2")}, {2, N_("Spare-1")}, {2, N_("Continue")},
+    {2, N_("Begin Installation")}, {2, N_("Exit Installation")}, {2, N_("Upgrade System")},
+    {3, N_("Go Back")}, {3, N_("Test Mount")}, {3, N_("Delete")},
+    {4, N_("Preserve")}, {4, N_("Bypass")}, {4, N_("Show Exports")}, {4, N_("Change")},
+    {4, N_("Change Type")}, {4, N_("Remote Mounts")}, {4, N_("Customize")}, {4, N_("Edit")},
+    {4, N_("Create")}, {4, N_("More")}, {4, N_("New Install")},
+    {5, N_("New")}, {5, N_("Spare")}, {5, N_("Cancel")}, {5, N_("Exit")},
+    {6, N_("Help")}, {2, N_("Goto")},
+    {3, N_("Main Index")}, {3, N_("Topics")}, {3, N_("Reference")}, {3, N_("How To")},
+    {5, N_("Exit Help")},
 };
 
 const char *const kCapNames[] = {"", "", "kf2", "kf3", "kf4", "kf5", "kf6"};
