@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -208,6 +209,8 @@ TEST_F(ReplacedCard, ChangedResolutionTestedByTheUserIsWritten)
     EXPECT_EQ(screen->row_text(5), "          Screen Size: 17-inch (43cm)");
     EXPECT_EQ(screen->row_text(6), "    Resolution/Colors: 1024x768 - 256 colors @ 85Hz");
     EXPECT_EQ(screen->row_text(8), "         Monitor Type: Generic 17-inch CRT (70 kHz)");
+    // Down alone only moves the cursor: F2 takes the marked line.
+    EXPECT_EQ(screen->row_text(2), "  Current Window System Configuration (Return marks a line [X]):");
     EXPECT_EQ(screen->row_text(23), "    F2_Continue    F3_Quit Without Save    F6_Help");
     on(*screen, kConfirm, {kDown, "\r", kF2});
     on(*screen, kVideo, {kF2});
@@ -218,6 +221,9 @@ TEST_F(ReplacedCard, ChangedResolutionTestedByTheUserIsWritten)
     on(*screen, kConfirm, {kF2});
     ASSERT_EQ(screen->row_text(0), std::string("  ") + kTest);
     screen->send(kF2);
+    // While it runs, the test screen counts down and says what to do.
+    ASSERT_TRUE(screen->wait_for_text("The test is running: at most "));
+    EXPECT_TRUE(has(screen->text(), "If no test image appears, wait: the test ends by itself")) << screen->text();
     ASSERT_TRUE(click_yes(display.number())) << "Xcheck never showed its buttons";
     ExitStatus end = screen->wait_exit();
     EXPECT_EQ(end.code, 0);
@@ -398,36 +404,56 @@ TEST_F(ReplacedCard, EscapeDigitStandsInForAFunctionKey)
     EXPECT_TRUE(has(box.read_file(kVLconfig), "TestedByUser = \"2\""));
 }
 
-// A trial whose server dies at once counts as failed: the confirmation
-// screen comes back, repainted whole over what the server printed on the
-// terminal, and bypassing the test then writes without a test mark. A key
+// A trial whose server dies at once counts as failed: an error screen names
+// the reason, with the server's last line, and where its output is kept
+// (not on the terminal); then the confirmation screen comes back, repainted
+// whole, and bypassing the test then writes without a test mark. A key
 // typed while the trial ran (F3 here) was the trial's: it does not quit the
-// confirmation screen.
-TEST_F(ReplacedCard, FailedTrialReturnsToTheConfirmationScreen)
+// confirmation screen. A second trial keeps the first one's log as ".old".
+TEST_F(ReplacedCard, FailedTrialSaysWhyAndReturnsToTheConfirmationScreen)
 {
     box.install_command("/usr/velora/bin/Xqor");
     box.set_command_status("/usr/velora/bin/Xqor", 1);
     box.set_command_output("/usr/velora/bin/Xqor", "\n\n\n\n\n\n\n\n\n\n\n\n\nXqor: no screens found\n");
     auto screen = to_confirmation();
     std::string confirmation = screen->text();
-    on(*screen, kConfirm, {kF2});
-    const std::string test_then_f3 = std::string(kF2) + kF3;
-    on(*screen, kTest, {test_then_f3.c_str()});
-    EXPECT_EQ(screen->row_text(0), std::string("  ") + kConfirm);
-    EXPECT_EQ(screen->text(), confirmation);
-    EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce) << "the previous file is back after the trial";
+    for (int trial = 1; trial <= 2; ++trial) {
+        SCOPED_TRACE("trial " + std::to_string(trial));
+        on(*screen, kConfirm, {kF2});
+        const std::string test_then_f3 = std::string(kF2) + kF3;
+        on(*screen, kTest, {test_then_f3.c_str()});
+        ASSERT_EQ(screen->row_text(0), "  Error Notification") << screen->text();
+        std::string shown = screen->text();
+        EXPECT_TRUE(has(shown, "ended before it")) << shown;
+        EXPECT_TRUE(has(shown, "accepted clients (exit status 1).")) << shown;
+        EXPECT_TRUE(has(shown, "The last line it wrote: Xqor: no screens found")) << shown;
+        EXPECT_TRUE(has(shown, box.path("/var/log/zelconfig/trial.log"))) << shown;
+        EXPECT_TRUE(has(box.read_file("/var/log/zelconfig/trial.log"), "Xqor: no screens found"));
+        EXPECT_EQ(box.exists("/var/log/zelconfig/trial.log.old"), trial == 2);
+        EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce) << "the previous file is back after the trial";
+        on(*screen, "Error Notification", {kF2});
+        EXPECT_EQ(screen->text(), confirmation);
+    }
+    EXPECT_TRUE(has(box.read_file("/var/log/zelconfig/trial.log.old"), "Xqor: no screens found"));
     bypass_the_test(*screen);
 }
 
 // The run ends while the trial server shows its image: Ctrl-C (the screen
-// is blank, the user breaks off), a terminal made smaller (the error screen,
-// then the end), or a termination of the program alone (it waits for the
-// answer). It ends only with the stored file back in place of the trial
-// configuration, and the terminal handed back.
+// is blank, the user breaks off), a hang-up, Ctrl-\ or a termination of the
+// program alone (a stop script), or a terminal made smaller (the error
+// screen, then the end). The trial ends at once, its server with it, and
+// the program ends only with the stored file back in place of the trial
+// configuration and the terminal handed back.
 TEST_F(ReplacedCard, RunEndedDuringTheTrialPutsThePreviousFileBack)
 {
-    for (const char *how : {"Ctrl-C", "smaller terminal", "SIGTERM"}) {
-        SCOPED_TRACE(how);
+    struct Case {
+        const char *how;
+        int signal; // sent to zelconfig alone; 0: see how
+    } cases[] = {{"Ctrl-C", 0}, {"SIGHUP", SIGHUP}, {"SIGQUIT", SIGQUIT}, {"SIGTERM", SIGTERM},
+                 {"smaller terminal", 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.how);
+        const std::string how = c.how;
         box.write_file(kVLconfig, kStoredGeForce);
         auto screen = to_confirmation();
         on(*screen, kConfirm, {kF2});
@@ -435,13 +461,10 @@ TEST_F(ReplacedCard, RunEndedDuringTheTrialPutsThePreviousFileBack)
         screen->send(kF2);
         ASSERT_TRUE(wait_for_window(display.number(), "Yes, the display works")) << "Xcheck never showed its buttons";
         EXPECT_NE(box.read_file(kVLconfig), kStoredGeForce) << "the trial runs on the chosen configuration";
-        if (std::string(how) == "Ctrl-C") {
+        if (c.signal) {
+            kill(screen->pid(), c.signal);
+        } else if (how == "Ctrl-C") {
             screen->send("\x03");
-        } else if (std::string(how) == "SIGTERM") {
-            kill(screen->pid(), SIGTERM);
-            auto no = wait_for_window(display.number(), "^No$");
-            ASSERT_TRUE(no);
-            x_tool(display.number(), {"xdotool", "mousemove", "--window", *no, "5", "5", "click", "1"});
         } else {
             screen->resize(23, 80);
             ASSERT_TRUE(screen->wait_for_input());
@@ -449,22 +472,21 @@ TEST_F(ReplacedCard, RunEndedDuringTheTrialPutsThePreviousFileBack)
             screen->send(kF2);
         }
         ExitStatus end = screen->wait_exit();
+        EXPECT_FALSE(end.timed_out) << "the trial was held to its end";
         // A signal ends the program by that signal, once the file is back.
-        if (std::string(how) == "Ctrl-C")
+        if (how == "Ctrl-C")
             EXPECT_EQ(end.signal, SIGINT);
-        else if (std::string(how) == "SIGTERM")
-            EXPECT_EQ(end.signal, SIGTERM);
+        else if (c.signal)
+            EXPECT_EQ(end.signal, c.signal);
         else
             EXPECT_TRUE(end.exited && end.code == 1) << end.code;
         EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce);
         EXPECT_EQ(screen->modes(), screen->modes_at_start());
+        EXPECT_EQ(access(display.socket().c_str(), F_OK), -1) << "the trial server outlived the run";
     }
     EXPECT_TRUE(box.commands().empty()) << "no keyboard commands after an interrupted run";
 }
 
-// The previous file cannot be put back after the trial (something took its
-// place meanwhile): the error says so, and leaving without saving then ends
-// with 1, since the file is not what it was before the run.
 TEST_F(ReplacedCard, PreviousFileThatCannotBePutBackEndsWithOne)
 {
     auto screen = to_confirmation();
@@ -481,6 +503,8 @@ TEST_F(ReplacedCard, PreviousFileThatCannotBePutBackEndsWithOne)
     EXPECT_TRUE(has(screen->text(), "zelconfig: cannot put the previous configuration back")) << screen->text();
     screen->send(kF2);
     ASSERT_TRUE(screen->wait_for_input());
+    EXPECT_TRUE(has(screen->text(), "The test image was not confirmed")) << screen->text();
+    on(*screen, "Error Notification", {kF2});
     on(*screen, kConfirm, {});
     screen->send(kF3);
     ExitStatus end = screen->wait_exit();
@@ -639,6 +663,9 @@ TEST(InteractiveFirst, FailedTrialRemovesTheTrialFile)
     PtyScreen screen(box.path(kZelconfig), {}, options);
     ASSERT_TRUE(screen.wait_for_input());
     ASSERT_NO_FATAL_FAILURE(start_first_trial(screen));
+    ASSERT_EQ(screen.row_text(0), "  Error Notification") << screen.text();
+    screen.send(kF2);
+    ASSERT_TRUE(screen.wait_for_input());
     EXPECT_EQ(screen.row_text(0), std::string("  ") + kConfirm) << "the failed trial leads back";
     EXPECT_FALSE(box.exists(kVLconfig));
     screen.send(kF3);

@@ -1,8 +1,8 @@
 // A program on a pseudo-terminal, its output held by a libvterm screen.
 //
 // "Blocked for input" is read from /proc: the process sleeps (state 'S') in a
-// read of a descriptor that is the terminal's slave side, or in poll/select
-// (curses waits for keys that way), or, where the system call is not
+// read of a descriptor that is the terminal's slave side, in a poll whose
+// descriptors include it, or in select, or, where the system call is not
 // readable, its wait channel is the terminal read. Once it blocks, a
 // non-blocking read of the master that finds nothing has flushed the
 // terminal's pending buffers, so the screen is complete. After keys were
@@ -222,20 +222,44 @@ bool PtyScreen::drain()
     }
 }
 
-// A process sleeping in a read of the terminal, or in poll/select.
+// Whether the poll array of `count` entries at `address` in the process
+// holds the terminal. A process whose memory cannot be read counts as
+// polling it.
+bool polls_terminal(pid_t pid, unsigned long address, unsigned long count)
+{
+    constexpr unsigned long kMost = 64;
+    std::vector<pollfd> fds(std::min(count, kMost));
+    int mem = open(("/proc/" + std::to_string(pid) + "/mem").c_str(), O_RDONLY | O_CLOEXEC);
+    if (mem < 0)
+        return true;
+    ssize_t size = static_cast<ssize_t>(fds.size() * sizeof(pollfd));
+    bool got = pread(mem, fds.data(), static_cast<size_t>(size), static_cast<off_t>(address)) == size;
+    close(mem);
+    if (!got)
+        return true;
+    for (const pollfd &p : fds)
+        if (p.fd >= 0 && is_terminal_fd(pid, p.fd))
+            return true;
+    return false;
+}
+
+// A process sleeping in a read of the terminal, in a poll that includes it
+// (a program that polls only its children or sockets, as during a trial
+// run, does not wait for keys), or in select.
 bool waits_on_terminal(pid_t pid)
 {
     std::istringstream syscall_line(read_proc(pid, "syscall"));
     long number = -1;
-    std::string fd_hex;
-    if (syscall_line >> number >> fd_hex) {
-        long fd = std::strtol(fd_hex.c_str(), nullptr, 16);
+    std::string first_hex, second_hex;
+    if (syscall_line >> number >> first_hex >> second_hex) {
+        unsigned long first = std::strtoul(first_hex.c_str(), nullptr, 16);
         switch (number) {
         case SYS_read:
         case SYS_readv:
-            return is_terminal_fd(pid, fd);
+            return is_terminal_fd(pid, static_cast<long>(first));
         case SYS_poll:
         case SYS_ppoll:
+            return polls_terminal(pid, first, std::strtoul(second_hex.c_str(), nullptr, 16));
         case SYS_select:
         case SYS_pselect6:
             return true;
@@ -312,6 +336,23 @@ PtyScreen::Waited PtyScreen::wait()
     }
     drain();
     return Waited::deadline;
+}
+
+bool PtyScreen::wait_for_text(const std::string &part)
+{
+    auto end = Clock::now() + deadline_;
+    for (;;) {
+        drain();
+        if (text().find(part) != std::string::npos)
+            return true;
+        if (reap(WNOHANG) || remaining_ms(end) <= 0) {
+            drain();
+            ADD_FAILURE() << "the screen never showed \"" << part << "\"; screen:\n" << text();
+            return false;
+        }
+        pollfd output{master_, POLLIN, 0};
+        poll(&output, 1, std::min(remaining_ms(end), 20));
+    }
 }
 
 bool PtyScreen::wait_for_input()

@@ -177,6 +177,9 @@ public:
     Waited wait();
     // wait() == Waited::input; otherwise a test failure showing the screen.
     bool wait_for_input();
+    // Waits until the screen shows `part`, whatever the program does
+    // meanwhile (a trial run); otherwise a test failure showing the screen.
+    bool wait_for_text(const std::string &part);
     // Waits for the program to end, draining its output; kills it and sets
     // timed_out at the deadline.
     ExitStatus wait_exit();

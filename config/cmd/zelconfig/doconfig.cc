@@ -138,22 +138,25 @@ void restore_after_trial()
         ui_error(error.c_str(), 0);
 }
 
-// While the chosen configuration stands in the file for a trial, the signals
-// of the terminal (Ctrl-C, Ctrl-\, a hang-up) and a termination only take
-// note: the terminal's reach the server and the test client as well, whose
-// end ends the trial; a termination of the program alone waits for the
-// trial's end (the user's answer or its time limit). Once the previous file
-// is back, the signal does what it would have done (the screens' own handler
-// ends the program with the terminal restored, without exit handlers);
-// ending at once would leave the untested configuration in place of the
-// stored one.
+// While the chosen configuration stands in the file for a trial, a hang-up,
+// Ctrl-C, Ctrl-\ or a termination ends the trial at once: its children get
+// SIGTERM, the previous file is put back, and only then does the signal do
+// what it would have done (the screens' handler gives the terminal back and
+// ends the program by it). Ending at once would leave the untested
+// configuration in place of the stored one; holding the signal for the
+// whole trial made a stop script's SIGTERM wait up to two minutes and then
+// kill the program.
 class TrialSignalsHeld {
 public:
     TrialSignalsHeld()
     {
         caught = 0;
+        zelcheck::allow_trial();
         struct sigaction note {};
-        note.sa_handler = [](int sig) { caught = sig; };
+        note.sa_handler = [](int sig) {
+            caught = sig;
+            zelcheck::stop_trial();
+        };
         sigemptyset(&note.sa_mask);
         note.sa_flags = SA_RESTART;
         for (size_t i = 0; i < std::size(kHeld); ++i)
@@ -169,13 +172,15 @@ public:
     TrialSignalsHeld(const TrialSignalsHeld &) = delete;
     TrialSignalsHeld &operator=(const TrialSignalsHeld &) = delete;
 
+    bool any_caught() const { return caught != 0; }
+
 private:
     static constexpr int kHeld[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
     static inline volatile sig_atomic_t caught = 0;
     struct sigaction previous_[std::size(kHeld)];
 };
 
-// One trial run of the chosen configuration; chk_server's result, or 0 when
+// One trial run of the chosen configuration; the trial's result, or 0 when
 // the previous file could not be kept (it would be lost) or the chosen
 // configuration was not written (the server would test another one).
 int trial_run()
@@ -202,18 +207,23 @@ int trial_run()
     if (checkforfbdevice() > 0 && !not_regular())
         if (auto finish = module_entry<CDModuleFinishFn>(ConfigModule, CM_FINISH))
             finish();
-    int result = chk_server(0, 0);
-    // The server and the test client write on the terminal, and the console
-    // comes back from graphics: the next screen is repainted whole. Keys
-    // typed during the trial were meant for it (a blank screen asks for
-    // any key); they must not steer the next screen (F3 there quits
-    // without saving).
+    zelcheck::TrialTimings timings;
+    timings.on_tick = ui_trial_progress;
+    const zelcheck::TrialOutcome outcome = zelcheck::run_trial(timings);
+    // The console comes back from graphics: the next screen is repainted
+    // whole. Keys typed during the trial were meant for it (a blank screen
+    // asks for any key); they must not steer the next screen (F3 there
+    // quits without saving).
     if (curses_active()) {
         clearok(curscr, TRUE);
         flushinp();
     }
     restore_after_trial();
-    return result;
+    // A failed trial says why, with the previous file back in place.
+    std::string failure = zelcheck::trial_failure_text(outcome, timings);
+    if (!failure.empty() && !held.any_caught())
+        ui_error(failure.c_str(), 0);
+    return outcome.result;
 }
 
 // The cycle's variables.

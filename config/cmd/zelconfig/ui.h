@@ -81,3 +81,7 @@ int ui_intro(void);
 int mismatch_form(int mask);
 // The curses form of the error screen (installed as ui_error_form).
 void ui_show_error_form(const char *message);
+// While a trial runs: under the test screen's text, the seconds it may
+// still take and what to do when no test image appears; the legend, whose
+// keys do nothing meanwhile, is cleared.
+void ui_trial_progress(int seconds_left);

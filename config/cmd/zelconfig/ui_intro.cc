@@ -5,6 +5,9 @@
 #include "ui_forms.h"
 #include "zelconfig.h"
 
+#include <curses.h>
+#include <libintl.h>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,4 +97,23 @@ void ui_show_error_form(const char *message)
     wfooter_set_flex(nullptr);
     form_error(get_object_title(error), text.c_str(), get_object_help(error));
     wfooter_set_flex(flex);
+}
+
+void ui_trial_progress(int seconds_left)
+{
+    if (!curses_active())
+        return;
+    const int row = LINES - 6;
+    mvwprintw(stdscr, row, 2, gettext("The test is running: at most %d seconds left."), seconds_left);
+    wclrtoeol(stdscr);
+    mvwaddstr(stdscr, row + 1, 2, gettext("If no test image appears, wait: the test ends by itself when the"));
+    wclrtoeol(stdscr);
+    mvwaddstr(stdscr, row + 2, 2, gettext("time is up, and this program shows what went wrong."));
+    wclrtoeol(stdscr);
+    for (int r = LINES - 2; r < LINES; ++r) {
+        wmove(stdscr, r, 0);
+        wclrtoeol(stdscr);
+    }
+    wcursor_hide(stdscr);
+    wrefresh(stdscr);
 }

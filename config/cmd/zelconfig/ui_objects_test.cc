@@ -70,7 +70,8 @@ TEST(ScreenObjects, EveryKeyGivesItsTexts)
 
 TEST(ScreenObjects, InstructionTextsKeepTheirLines)
 {
-    EXPECT_STREQ(get_object_text(ui_get_object("__confirm__")), "Current Window System Configuration:\n");
+    EXPECT_STREQ(get_object_text(ui_get_object("__confirm__")),
+                 "Current Window System Configuration (Return marks a line [X]):\n");
     EXPECT_STREQ(get_object_text(ui_get_object("__error__")), "Press F2 to dismiss this message.");
     std::string mismatch = get_object_text(ui_get_object("__mismatch__"));
     EXPECT_EQ(mismatch.rfind("WARNING!\nzelconfig has determined", 0), 0u);

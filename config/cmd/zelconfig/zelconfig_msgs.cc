@@ -84,8 +84,10 @@ const ObjectMessages object_msgs[NUM_OBJECT_MESSAGES] = {
      "To select an entry, use the up and down arrow keys.\n\n"
      "Press <ENTER> to mark your selection [X].",
      "Virtual Screen"},
+    // The text says how to choose: Down alone moves the cursor, and F2 then
+    // takes the line still marked.
     {"zelconfig - View and Edit Window System Configuration", "Configure Devices", "Configure Devices",
-     "Current Window System Configuration:\n", "Confirm Information"},
+     "Current Window System Configuration (Return marks a line [X]):\n", "Confirm Information"},
     {"zelconfig - Introduction", nullptr, nullptr,
      "zelconfig has attempted to identify the devices necessary for\n"
      "the window system.  If the configuration is incorrect or\n"

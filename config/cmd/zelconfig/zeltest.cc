@@ -17,24 +17,29 @@
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <pwd.h>
 #include <shadow.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 Display *xd = nullptr;
@@ -106,15 +111,29 @@ std::optional<std::string> trial_display()
     return number;
 }
 
+using Clock = std::chrono::steady_clock;
+
+int ms_until(Clock::time_point end)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+    return left > 0 ? static_cast<int>(std::min<long long>(left, 1 << 30)) : 0;
+}
+
+// Set (from a signal handler) to end the running trial at once.
+volatile sig_atomic_t stop_requested = 0;
+
 enum ChildBit { SERVER = 1, CLIENT = 2 };
 
 struct Trial {
     pid_t server = -1, client = -1;
+    int server_fd = -1, client_fd = -1; // pidfds: readable once the child ended; -1 when not had
     int pending = 0; // children started and not yet collected
     pid_t last_pid = 0;
     int last_status = 0;
+    const zelcheck::TrialTimings *timings = nullptr;
+    int last_tick = -1;
 
-    // Clears the bit of the child that wait() returned, if it is one of ours.
+    // Clears the bit of the child that ended, if it is one of ours.
     void collected(pid_t pid, int status)
     {
         last_pid = pid;
@@ -124,7 +143,79 @@ struct Trial {
         else if (pid == client)
             pending &= ~CLIENT;
     }
+    // Collects whichever of the two children has ended; true when one had.
+    bool collect_ended()
+    {
+        bool any = false;
+        for (auto [bit, pid] : {std::pair{SERVER, server}, std::pair{CLIENT, client}}) {
+            int status;
+            if ((pending & bit) && waitpid(pid, &status, WNOHANG) == pid) {
+                collected(pid, status);
+                any = true;
+            }
+        }
+        return any;
+    }
+    // The countdown the user sees, once per whole second.
+    void tick(int ms_left)
+    {
+        int seconds = (ms_left + 999) / 1000;
+        if (timings->on_tick && seconds != last_tick)
+            timings->on_tick(seconds);
+        last_tick = seconds;
+    }
+    ~Trial()
+    {
+        for (int fd : {server_fd, client_fd})
+            if (fd >= 0)
+                close(fd);
+    }
 };
+
+int pidfd_of(pid_t pid)
+{
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+enum class Woke { child, probe, timeout, stop };
+
+// Waits up to `ms` for one of the trial's children to end (it is
+// collected), for `probe` to become readable, or for a stop request. The
+// wait sleeps on the children's pidfds, so a child's end is seen at once;
+// without pidfds it looks again every few milliseconds.
+Woke wait_step(Trial &trial, int probe, int ms)
+{
+    constexpr int kLookAgainMs = 20;
+    pollfd fds[3];
+    nfds_t n = 0;
+    if (probe >= 0)
+        fds[n++] = {probe, POLLIN, 0};
+    bool all_pidfds = true;
+    for (auto [bit, fd] : {std::pair{SERVER, trial.server_fd}, std::pair{CLIENT, trial.client_fd}}) {
+        if (!(trial.pending & bit))
+            continue;
+        if (fd >= 0)
+            fds[n++] = {fd, POLLIN, 0};
+        else
+            all_pidfds = false;
+    }
+    if (stop_requested)
+        return Woke::stop;
+    int ready = poll(fds, n, all_pidfds ? ms : std::min(ms, kLookAgainMs));
+    if (stop_requested)
+        return Woke::stop;
+    if (trial.collect_ended())
+        return Woke::child;
+    if (ready > 0 && probe >= 0 && fds[0].revents)
+        return Woke::probe;
+    return Woke::timeout;
+}
+
+// The countdown's steps: a wait never sleeps past the next whole second.
+int until_next_second(int ms_left)
+{
+    return ms_left % 1000 + 1;
+}
 
 // Removes a socket left behind by an earlier server. /tmp/.X11-unix is
 // world-writable, so the directory is opened without following a planted
@@ -162,35 +253,32 @@ void console_to_text_mode()
     close(fd);
 }
 
-// Ends a trial: SIGTERM to the children still there, collect them, and
-// SIGKILL whoever has not ended after the grace period, so that a wedged
-// server cannot hold the tool (and the boot) forever.
-void end_trial(Trial &trial, int grace_ms)
+void signal_children(const Trial &trial, int sig)
 {
     if (trial.pending & CLIENT)
-        kill(trial.client, SIGTERM);
+        kill(trial.client, sig);
     if (trial.pending & SERVER)
-        kill(trial.server, SIGTERM);
-    install_my_alarm();
-    arm_alarm(grace_ms);
+        kill(trial.server, sig);
+}
+
+// Ends a trial: SIGTERM to the children still there, collect them, and
+// SIGKILL whoever has not ended after the grace period, so that a wedged
+// server cannot hold the tool (and the boot) forever. A stop request
+// does not shorten the grace: the children get their chance to clean up.
+void end_trial(Trial &trial, int grace_ms)
+{
+    signal_children(trial, SIGTERM);
+    auto grace_end = Clock::now() + std::chrono::milliseconds(grace_ms);
     bool killed = false;
     while (trial.pending) {
-        int status;
-        pid_t pid = wait(&status);
-        if (pid > 0) {
-            trial.collected(pid, status);
-        } else if (errno == ECHILD) {
-            break;
-        } else if (alarm_rang && !killed) {
-            cancel_alarm();
-            if (trial.pending & CLIENT)
-                kill(trial.client, SIGKILL);
-            if (trial.pending & SERVER)
-                kill(trial.server, SIGKILL);
+        int left = ms_until(grace_end);
+        if (left == 0 && !killed) {
+            signal_children(trial, SIGKILL);
             killed = true;
         }
+        stop_requested = 0; // a second termination: still wait for the children
+        wait_step(trial, -1, killed ? 1000 : left);
     }
-    cancel_alarm();
     console_to_text_mode();
 }
 
@@ -223,18 +311,17 @@ bool accepts_connections(const std::string &socket_path)
     return fd >= 0;
 }
 
-// Sends an X connection setup (least significant byte first, protocol 11.0,
-// no authorization) and waits up to `ms` for the server's first answer byte.
-bool answers_setup(int fd, int ms)
+// A connection to the server with an X connection setup sent (least
+// significant byte first, protocol 11.0, no authorization), or -1.
+int send_setup(const std::string &socket_path)
 {
+    int fd = connect_to(socket_path);
     const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    if (send(fd, setup, sizeof setup, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof setup))
-        return false;
-    pollfd answer{fd, POLLIN, 0};
-    int ready;
-    while ((ready = poll(&answer, 1, ms)) < 0 && errno == EINTR) {
+    if (fd >= 0 && send(fd, setup, sizeof setup, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof setup)) {
+        close(fd);
+        fd = -1;
     }
-    return ready > 0;
+    return fd;
 }
 
 // In a child just forked by `tool`: SIGTERM when the tool process ends, so
@@ -252,81 +339,120 @@ void end_with_tool(pid_t tool)
 const char *const kServerArgv[] = {"zetest_Xqor", "-nobanner", nullptr};
 const char *const kClientArgv[] = {"zetest_Xcheck", nullptr};
 
-// The children run system calls only between fork and exec.
-[[noreturn]] void exec_program(const std::string &path, const char *const argv[])
+// The children run system calls only between fork and exec. Their output
+// goes to the trial's log when it is open.
+[[noreturn]] void exec_program(const std::string &path, const char *const argv[], int log_fd)
 {
+    if (log_fd >= 0) {
+        dup2(log_fd, STDOUT_FILENO);
+        dup2(log_fd, STDERR_FILENO);
+    }
     execv(path.c_str(), const_cast<char *const *>(argv));
     _exit(255);
 }
 
-// The readiness loop: up to `attempts` tries of XOpenDisplay, each followed
-// by a wait that the alarm ends unless the server ends first. XOpenDisplay
-// waits for the server's answer without a time limit, so a server that
-// accepts connections but never answers (wedged while starting) would hold
-// the tool, and the boot, for ever: it is asked only once a probe
-// connection got an answer within the attempt's wait. The probe stays open
-// until XOpenDisplay returned, so the server never loses its last client
-// (and resets) in between. True when the server was found ready.
-bool wait_until_ready(Trial &trial, const std::string &socket_path, const zelcheck::TrialTimings &timings,
-                      int &attempts)
+// The readiness loop: up to `attempts` attempts of `attempt_wait_ms` each.
+// Within an attempt the socket is tried every few milliseconds until a
+// connection is made; a connection gets an X connection setup, and the
+// server's first answer byte is awaited for the rest of the attempt.
+// XOpenDisplay waits for the server's answer without a time limit, so a
+// server that accepts connections but never answers (wedged while
+// starting) would hold the tool, and the boot, for ever: it is asked only
+// once the probe got an answer. The probe stays open until XOpenDisplay
+// returned, so the server never loses its last client (and resets) in
+// between. The server's end, and a stop request, end the loop at once.
+bool wait_until_ready(Trial &trial, const std::string &socket_path, int &attempts, Clock::time_point trial_end)
 {
+    constexpr int kProbeEveryMs = 20;
+    const zelcheck::TrialTimings &timings = *trial.timings;
     attempts = 0;
     while (attempts < timings.readiness_attempts) {
         ++attempts;
-        int probe = connect_to(socket_path);
-        bool answered = probe >= 0 && answers_setup(probe, timings.attempt_wait_ms);
+        auto attempt_end = Clock::now() + std::chrono::milliseconds(timings.attempt_wait_ms);
+        int probe = -1;
+        bool answered = false;
+        int left;
+        while (!answered && (left = ms_until(attempt_end)) > 0) {
+            if (probe < 0)
+                probe = send_setup(socket_path);
+            trial.tick(ms_until(trial_end));
+            int step = std::min(left, until_next_second(ms_until(trial_end)));
+            Woke woke = wait_step(trial, probe, probe >= 0 ? step : std::min(step, kProbeEveryMs));
+            if (woke == Woke::stop || (woke == Woke::child && !(trial.pending & SERVER))) {
+                if (probe >= 0)
+                    close(probe);
+                return false;
+            }
+            answered = woke == Woke::probe;
+        }
         bool ready = answered && waitforserver();
         if (probe >= 0)
             close(probe);
         if (ready)
             return true;
-        int status;
-        if (probe >= 0 && !answered) {
-            // The wait of this attempt went by unanswered.
-            if (waitpid(trial.server, &status, WNOHANG) == trial.server) {
-                trial.collected(trial.server, status);
-                break;
-            }
-            continue;
+        // An answer that was no welcome: the rest of the attempt goes by.
+        while ((left = ms_until(attempt_end)) > 0) {
+            Woke woke = wait_step(trial, -1, left);
+            if (woke == Woke::stop || (woke == Woke::child && !(trial.pending & SERVER)))
+                return false;
         }
-        install_my_alarm();
-        arm_alarm(timings.attempt_wait_ms);
-        pid_t pid = wait(&status);
-        cancel_alarm();
-        if (pid > 0)
-            trial.collected(pid, status);
-        if (pid == trial.server)
-            break;
     }
     return false;
 }
 
-// Waits for the first of the two children to end, or for the time allowed.
+// Waits for the first of the two children to end, for the time allowed, or
+// for a stop request.
 void wait_for_client(Trial &trial, int allowance_ms)
 {
-    install_my_alarm();
-    arm_alarm(allowance_ms);
+    auto end = Clock::now() + std::chrono::milliseconds(allowance_ms);
     while (trial.pending == (SERVER | CLIENT)) {
-        int status;
-        pid_t pid = wait(&status);
-        if (pid == -1 && errno == EINTR && !alarm_rang)
-            continue; // another signal (a terminal resize): keep waiting
-        if (pid == -1) {
+        int left = ms_until(end);
+        trial.tick(left);
+        if (left == 0 || wait_step(trial, -1, until_next_second(left)) == Woke::stop) {
             trial.last_pid = -1;
-            break;
+            return;
         }
-        trial.collected(pid, status);
     }
-    cancel_alarm();
 }
 
-// The result of a trial from the last child wait() returned.
+// The result of a trial from the last child that ended.
 int judge(const Trial &trial)
 {
     if (trial.last_pid != trial.client || !WIFEXITED(trial.last_status))
         return -1;
     int s = WEXITSTATUS(trial.last_status);
     return s > 127 ? 128 - s : s;
+}
+
+// How the trial ended, after wait_for_client.
+zelcheck::TrialEnd ending(const Trial &trial, int result)
+{
+    using zelcheck::TrialEnd;
+    if (stop_requested)
+        return TrialEnd::stopped;
+    if (trial.last_pid == trial.server)
+        return TrialEnd::server_lost;
+    if (trial.last_pid != trial.client)
+        return TrialEnd::timed_out;
+    if (!WIFEXITED(trial.last_status))
+        return TrialEnd::client_killed;
+    return result > 0 ? TrialEnd::confirmed : TrialEnd::not_confirmed;
+}
+
+// The trial's log below the root: the previous trial's is kept once as
+// ".old". An open descriptor, or -1 with errno set.
+int open_trial_log()
+{
+    std::string dir = zel::root_path(zelcheck::kTrialLogDir);
+    std::string log = zel::root_path(zelcheck::kTrialLog);
+    // The directory and any parent missing (a fresh root) are made.
+    for (size_t slash = dir.find('/', 1); slash != std::string::npos; slash = dir.find('/', slash + 1))
+        mkdir(dir.substr(0, slash).c_str(), 0755);
+    if (mkdir(dir.c_str(), 0755) != 0 && errno != EEXIST)
+        return -1;
+    if (rename(log.c_str(), zel::root_path(zelcheck::kTrialLogOld).c_str()) != 0 && errno != ENOENT)
+        return -1;
+    return open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
 }
 
 } // namespace
@@ -373,63 +499,186 @@ int not_regular(void)
 
 namespace zelcheck {
 
+void stop_trial(void)
+{
+    stop_requested = 1;
+}
+
+void allow_trial(void)
+{
+    stop_requested = 0;
+}
+
 TrialOutcome run_trial(const TrialTimings &timings)
 {
     TrialOutcome outcome;
     auto display = trial_display();
-    if (!display)
+    if (!display) {
+        outcome.end = TrialEnd::bad_display;
         return outcome;
+    }
     if (server_ready()) {
         outcome.result = -100;
+        outcome.end = TrialEnd::server_running;
         return outcome;
     }
     outcome.client_allowance_ms = timings.client_ms + (not_regular() ? timings.irregular_extra_ms : 0);
-    install_my_alarm();
 
     std::string socket_path = *zel::display_socket();
     std::string server_program = zel::root_path(kServerProgram);
     std::string client_program = zel::root_path(kClientProgram);
+    int log_fd = open_trial_log();
+    outcome.log_errno = log_fd < 0 ? errno : 0;
     // Both children see the trial display: the stand-in server takes its
     // number from DISPLAY, which otherwise could be the administrator's own
     // X session while the tool watches the trial display's socket.
     setenv("DISPLAY", zel::display_name()->c_str(), 1);
     Trial trial;
+    trial.timings = &timings;
+    auto trial_end = Clock::now() + std::chrono::milliseconds(
+                                        static_cast<long long>(timings.readiness_attempts) * timings.attempt_wait_ms +
+                                        outcome.client_allowance_ms);
     pid_t tool = getpid();
     trial.server = fork();
     if (trial.server == 0) {
         end_with_tool(tool);
         remove_stale_socket(socket_path.c_str());
-        exec_program(server_program, kServerArgv);
+        exec_program(server_program, kServerArgv, log_fd);
     }
     outcome.server = trial.server;
-    if (trial.server < 0)
-        return outcome;
-    trial.pending = SERVER;
-
-    bool ready = wait_until_ready(trial, socket_path, timings, outcome.attempts);
-    if (!ready || !server_ready()) {
-        end_trial(trial, timings.grace_ms);
+    if (trial.server < 0) {
+        outcome.end = TrialEnd::not_started;
+        outcome.status = errno;
+        if (log_fd >= 0)
+            close(log_fd);
         return outcome;
     }
+    trial.server_fd = pidfd_of(trial.server);
+    trial.pending = SERVER;
+
+    bool ready = wait_until_ready(trial, socket_path, outcome.attempts, trial_end);
+    if (!ready || !server_ready()) {
+        outcome.end = stop_requested              ? TrialEnd::stopped
+                      : !(trial.pending & SERVER) ? TrialEnd::server_ended
+                                                  : TrialEnd::server_not_ready;
+        outcome.status = trial.last_status;
+        end_trial(trial, timings.grace_ms);
+        if (log_fd >= 0)
+            close(log_fd);
+        return outcome;
+    }
+    if (timings.on_ready)
+        timings.on_ready();
 
     trial.client = fork();
     if (trial.client == 0) {
         end_with_tool(tool);
         while (!accepts_connections(socket_path))
             sleep_ms(timings.server_poll_ms);
-        exec_program(client_program, kClientArgv);
+        exec_program(client_program, kClientArgv, log_fd);
     }
     outcome.client = trial.client;
+    if (log_fd >= 0)
+        close(log_fd);
     if (trial.client < 0) {
+        outcome.end = TrialEnd::not_started;
+        outcome.status = errno;
         end_trial(trial, timings.grace_ms);
         return outcome;
     }
+    trial.client_fd = pidfd_of(trial.client);
     trial.pending |= CLIENT;
 
     wait_for_client(trial, outcome.client_allowance_ms);
     outcome.result = judge(trial);
+    outcome.end = ending(trial, outcome.result);
+    outcome.status = trial.last_status;
     end_trial(trial, timings.grace_ms);
     return outcome;
+}
+
+namespace {
+
+// "exit status N" or "signal N (name)" of a wait status.
+std::string how_it_ended(int status)
+{
+    if (WIFSIGNALED(status))
+        return "signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
+    return "exit status " + std::to_string(WEXITSTATUS(status));
+}
+
+// The last line the server or the test client wrote in the trial's log (the
+// driver's or the stand-in's reason), cut to a screen's width; "" for none.
+std::string last_log_line()
+{
+    std::ifstream log(zel::root_path(zelcheck::kTrialLog));
+    std::string line, last;
+    while (std::getline(log, line))
+        if (line.find_first_not_of(" \t\r") != std::string::npos)
+            last = line;
+    constexpr size_t kShown = 200;
+    if (last.size() > kShown)
+        last = last.substr(0, kShown) + "...";
+    return last;
+}
+
+} // namespace
+
+std::string trial_failure_text(const TrialOutcome &outcome, const TrialTimings &timings)
+{
+    std::string reason;
+    bool server_said = false;
+    switch (outcome.end) {
+    case TrialEnd::confirmed:
+    case TrialEnd::stopped:
+        return {};
+    case TrialEnd::not_confirmed: {
+        int s = WEXITSTATUS(outcome.status);
+        reason = s == 0     ? "The test image was not confirmed: No was chosen, or a key was pressed on it."
+                 : s == 255 ? "The test client could not use the X server (exit status 255)."
+                            : "The test client ended with exit status " + std::to_string(s) +
+                                  ": the display was not confirmed.";
+        server_said = s == 255;
+        break;
+    }
+    case TrialEnd::client_killed:
+        reason = "The test client was ended by " + how_it_ended(outcome.status) + ".";
+        break;
+    case TrialEnd::server_running:
+        reason = "An X server already runs on display " + zel::display_name().value_or("?") +
+                 "; the test needs that display to itself. Stop that server and test again.";
+        return reason; // nothing was started, no log was written
+    case TrialEnd::bad_display:
+        return "ZELCONFIG_DISPLAY holds no display number: the test was not started.";
+    case TrialEnd::not_started:
+        reason = std::string("The test could not start a process: ") + std::strerror(outcome.status) + ".";
+        break;
+    case TrialEnd::server_ended:
+        reason = "The X server " + zel::root_path(kServerProgram) + " ended before it accepted clients (" +
+                 how_it_ended(outcome.status) + ").";
+        server_said = true;
+        break;
+    case TrialEnd::server_not_ready:
+        reason = "The X server accepted no client within " +
+                 std::to_string(timings.readiness_attempts * timings.attempt_wait_ms / 1000) + " seconds.";
+        server_said = true;
+        break;
+    case TrialEnd::server_lost:
+        reason = "The X server ended while the test image was up (" + how_it_ended(outcome.status) + ").";
+        server_said = true;
+        break;
+    case TrialEnd::timed_out:
+        reason = "The test image got no answer within " + std::to_string(outcome.client_allowance_ms / 1000) +
+                 " seconds.";
+        break;
+    }
+    std::string said = server_said ? last_log_line() : "";
+    if (!said.empty())
+        reason += "\nThe last line it wrote: " + said;
+    if (outcome.log_errno)
+        return reason + "\nThe X server's output could not be kept in " + zel::root_path(kTrialLog) + ": " +
+               std::strerror(outcome.log_errno) + ".";
+    return reason + "\nThe X server's output is kept in " + zel::root_path(kTrialLog) + ".";
 }
 
 } // namespace zelcheck
@@ -625,6 +874,21 @@ std::optional<std::string> root_password_hash()
     return std::string(sp_found->sp_pwdp);
 }
 
+// The prompt's own state in zelconfig: the reader running now, and the
+// terminal's modes from before the first prompt.
+struct PromptState {
+    volatile pid_t reader = -1;
+    int fd = -1;
+    termios saved{};
+    bool saved_ok = false;
+} prompt_state;
+
+void restore_prompt_terminal()
+{
+    if (prompt_state.saved_ok)
+        tcsetattr(prompt_state.fd, TCSANOW, &prompt_state.saved);
+}
+
 enum class Attempt { matched, retry, give_up };
 
 // One prompt in its own reader process, limited to timings.entry_ms before
@@ -640,6 +904,7 @@ Attempt password_attempt(const char *prompt, const std::string &stored,
     }
     if (child < 0)
         return Attempt::give_up;
+    prompt_state.reader = child;
     install_my_alarm();
     arm_alarm(timings.entry_ms);
     int status;
@@ -653,38 +918,71 @@ Attempt password_attempt(const char *prompt, const std::string &stored,
             timings.after_limit();
         while ((got = waitpid(child, &status, 0)) == -1 && errno == EINTR) {
         }
-        if (got != child)
+        if (got != child) {
+            prompt_state.reader = -1;
             return Attempt::give_up;
+        }
     }
-    if (!WIFEXITED(status))
+    prompt_state.reader = -1;
+    // A reader ended by a signal could not give the terminal back itself.
+    if (!WIFEXITED(status)) {
+        restore_prompt_terminal();
         return Attempt::give_up;
+    }
     auto s = static_cast<signed char>(WEXITSTATUS(status));
     return s == 0 ? Attempt::matched : s < 0 ? Attempt::give_up : Attempt::retry;
 }
 
-// Keyboard interrupts go to the whole foreground process group: zelconfig
-// ignores them while it asks, as the reader does, so that Ctrl-C neither
-// ends the prompt nor leaves the reader behind on the console.
-class KeyboardSignalsIgnored {
+// While zelconfig asks for the password, keyboard interrupts (they go to the
+// whole foreground process group) are ignored, as the reader ignores them,
+// so that Ctrl-C neither ends the prompt nor leaves the reader behind. A
+// hang-up or a termination of zelconfig ends the reader (it may be in the
+// middle of a line, where it would wait on), gives the terminal its modes
+// back and then does what it would have done.
+class PromptSignals {
 public:
-    KeyboardSignalsIgnored()
+    PromptSignals()
     {
-        struct sigaction ignore {};
+        prompt_state.fd = open("/dev/tty", O_RDONLY | O_CLOEXEC);
+        if (prompt_state.fd < 0)
+            prompt_state.fd = 0;
+        prompt_state.saved_ok = tcgetattr(prompt_state.fd, &prompt_state.saved) == 0;
+        struct sigaction ignore {}, end {};
         ignore.sa_handler = SIG_IGN;
         sigemptyset(&ignore.sa_mask);
-        sigaction(SIGINT, &ignore, &old_int_);
-        sigaction(SIGQUIT, &ignore, &old_quit_);
+        end.sa_handler = end_prompt;
+        sigfillset(&end.sa_mask);
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], kSignals[i] == SIGINT || kSignals[i] == SIGQUIT ? &ignore : &end, &before[i]);
     }
-    ~KeyboardSignalsIgnored()
+    ~PromptSignals()
     {
-        sigaction(SIGINT, &old_int_, nullptr);
-        sigaction(SIGQUIT, &old_quit_, nullptr);
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            sigaction(kSignals[i], &before[i], nullptr);
+        if (prompt_state.fd > 0)
+            close(prompt_state.fd);
+        prompt_state.fd = -1;
     }
-    KeyboardSignalsIgnored(const KeyboardSignalsIgnored &) = delete;
-    KeyboardSignalsIgnored &operator=(const KeyboardSignalsIgnored &) = delete;
+    PromptSignals(const PromptSignals &) = delete;
+    PromptSignals &operator=(const PromptSignals &) = delete;
 
 private:
-    struct sigaction old_int_, old_quit_;
+    static void end_prompt(int sig)
+    {
+        if (prompt_state.reader > 0) {
+            kill(prompt_state.reader, SIGKILL);
+            while (waitpid(prompt_state.reader, nullptr, 0) == -1 && errno == EINTR) {
+            }
+        }
+        restore_prompt_terminal();
+        for (size_t i = 0; i < std::size(kSignals); ++i)
+            if (kSignals[i] == sig)
+                sigaction(sig, &before[i], nullptr);
+        raise(sig);
+    }
+
+    static constexpr int kSignals[] = {SIGINT, SIGQUIT, SIGHUP, SIGTERM};
+    static inline struct sigaction before[std::size(kSignals)];
 };
 
 } // namespace
@@ -694,6 +992,21 @@ void catch_(int)
     reader.intrupt = reader.intrupt + 1;
 }
 
+namespace {
+
+// The reader gives up: the terminal's modes back, a newline after the
+// prompt, status 255.
+[[noreturn]] void reader_gives_up()
+{
+    restore_terminal();
+    write_stderr("\n");
+    if (reader.fd != 0)
+        close(reader.fd);
+    _exit(255);
+}
+
+} // namespace
+
 void catchParent(int)
 {
     reader.intruptParent = reader.intruptParent + 1;
@@ -701,11 +1014,12 @@ void catchParent(int)
         reader.inputNotStarted = 1;
     if (!reader.inputNotStarted)
         return;
-    restore_terminal();
-    write_stderr("\n");
-    if (reader.fd != 0)
-        close(reader.fd);
-    _exit(255);
+    reader_gives_up();
+}
+
+void hangup_reader(int)
+{
+    reader_gives_up();
 }
 
 char *getpass_(const char *prompt)
@@ -723,15 +1037,19 @@ char *getpass_(const char *prompt)
     }
 
     // Ctrl-C and Ctrl-\ are counted and ignored: they must not end the
-    // prompt, nor leave the terminal without echo.
-    struct sigaction on_interrupt {}, on_term {}, old_int, old_quit, old_term;
+    // prompt, nor leave the terminal without echo. A hang-up gives up, with
+    // the terminal's modes back.
+    struct sigaction on_interrupt {}, on_term {}, on_hangup {}, old_int, old_quit, old_term, old_hup;
     on_interrupt.sa_handler = catch_;
     on_term.sa_handler = catchParent;
+    on_hangup.sa_handler = hangup_reader;
     sigemptyset(&on_interrupt.sa_mask);
     sigemptyset(&on_term.sa_mask);
+    sigemptyset(&on_hangup.sa_mask);
     sigaction(SIGINT, &on_interrupt, &old_int);
     sigaction(SIGQUIT, &on_interrupt, &old_quit);
     sigaction(SIGTERM, &on_term, &old_term);
+    sigaction(SIGHUP, &on_hangup, &old_hup);
     reader.intrupt = 0;
     reader.intruptParent = 0;
     reader.inputNotStarted = 0;
@@ -746,6 +1064,7 @@ char *getpass_(const char *prompt)
     sigaction(SIGINT, &old_int, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
     sigaction(SIGTERM, &old_term, nullptr);
+    sigaction(SIGHUP, &old_hup, nullptr);
     if (reader.fd != 0)
         close(reader.fd);
     if (!entered) {
@@ -772,7 +1091,7 @@ int ask_for_passwd(const PasswdTimings &timings)
         "and test the window system configuration.  If you enter Ctrl-d or do not\n"
         "know the root passwd, the startup process will proceed but the window\n"
         "system may not function properly.\n\nEnter root password: ");
-    KeyboardSignalsIgnored keyboard_signals;
+    PromptSignals prompt_signals;
     for (;;) {
         switch (password_attempt(prompt, *stored, timings)) {
         case Attempt::matched:

@@ -10,8 +10,13 @@
 #include <poll.h>
 #include <pty.h>
 #include <termios.h>
+#include <utmp.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
+#include <cstring>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -78,7 +83,18 @@ public:
         if (pipe2(report_fds, O_CLOEXEC) != 0 || pipe2(limit_fds, O_CLOEXEC) != 0)
             ADD_FAILURE() << "pipe";
         if (session_leader) {
-            pid_ = forkpty(&master_, nullptr, nullptr, nullptr);
+            int slave = -1;
+            if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0)
+                ADD_FAILURE() << "openpty";
+            tcgetattr(slave, &at_start_);
+            pid_ = fork();
+            if (pid_ == 0) {
+                close(master_);
+                if (login_tty(slave) != 0)
+                    _exit(127);
+            } else {
+                close(slave);
+            }
         } else {
             int slave = -1;
             if (openpty(&master_, &slave, nullptr, nullptr, nullptr) != 0)
@@ -167,6 +183,24 @@ public:
         pollfd p{master_, POLLIN, 0};
         return poll(&p, 1, 0) == 1 && (p.revents & POLLHUP);
     }
+    // How the tool process ended, once it has; its exit status or minus the
+    // signal that ended it.
+    int ended()
+    {
+        int status = 0;
+        auto end = std::chrono::steady_clock::now() + 20s;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (!read_some(std::chrono::steady_clock::now() + 10ms) && std::chrono::steady_clock::now() > end) {
+                ADD_FAILURE() << "the tool process did not end";
+                kill(pid_, SIGKILL);
+            }
+        }
+        finished_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    }
+    pid_t pid() const { return pid_; }
+    // The terminal's settings before the tool process started.
+    const termios &at_start() const { return at_start_; }
     // The terminal's settings now (the master side reports the slave's).
     termios settings() const
     {
@@ -225,6 +259,7 @@ private:
     }
 
     pid_t pid_ = -1;
+    termios at_start_{};
     int master_ = -1, report_fd_ = -1, limit_fd_ = -1;
     bool finished_ = false;
     std::string screen_;
@@ -390,6 +425,42 @@ TEST(AskForPasswd, TypingBegunBeforeTheLimitIsStillCompared)
     Report report = prompt->finish();
     EXPECT_EQ(report.result, 0);
     EXPECT_TRUE(report.terminal_restored);
+}
+
+// Modes compared as `stty -g` shows them.
+bool same_modes(const termios &a, const termios &b)
+{
+    return a.c_iflag == b.c_iflag && a.c_oflag == b.c_oflag && a.c_cflag == b.c_cflag && a.c_lflag == b.c_lflag &&
+           std::equal(std::begin(a.c_cc), std::end(a.c_cc), std::begin(b.c_cc));
+}
+
+// A hang-up, Ctrl-C, Ctrl-\ or a termination of zelconfig at the prompt,
+// before and after typing began. Ctrl-C and Ctrl-\ leave the prompt asking
+// (the line is then finished, or Ctrl-d gives up); a hang-up or a
+// termination ends zelconfig by the signal. Either way the terminal has
+// its modes from before.
+TEST(AskForPasswd, SignalsAtThePromptGiveTheTerminalBack)
+{
+    for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) {
+        for (const char *typed : {"", "s3c"}) {
+            SCOPED_TRACE(std::string(strsignal(sig)) + (*typed ? " while typing" : ""));
+            TempRoot root;
+            auto prompt = prompt_for(root, "s3cret!", short_timings());
+            EXPECT_FALSE(same_modes(prompt->settings(), prompt->at_start())) << "no echo while asking";
+            prompt->type(typed);
+            kill(prompt->pid(), sig);
+            if (sig == SIGINT || sig == SIGQUIT) {
+                // Still asking: the rest of the password, or Ctrl-d.
+                prompt->type(*typed ? "ret!\r" : "\x04");
+                Report report = prompt->finish();
+                EXPECT_EQ(report.result, *typed ? 0 : -1);
+                EXPECT_TRUE(report.terminal_restored);
+            } else {
+                EXPECT_EQ(prompt->ended(), -sig);
+            }
+            EXPECT_TRUE(same_modes(prompt->settings(), prompt->at_start()));
+        }
+    }
 }
 
 // zelconfig ended from outside while it asks (a time limit of the start-up

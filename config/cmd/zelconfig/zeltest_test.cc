@@ -13,6 +13,8 @@
 #include <sys/un.h>
 
 #include <fstream>
+#include <sstream>
+#include <vector>
 
 namespace {
 
@@ -224,6 +226,126 @@ TEST_F(Trial, HangingClientRunsOutOfTime)
     EXPECT_EQ(read_only.outcome.client_allowance_ms, 1300);
     EXPECT_GE(read_only.elapsed_ms, 1300);
     EXPECT_FALSE(read_only.children_left);
+}
+
+// Every way a trial ends is named for the administrator, with the server's
+// last line where the server ended it, and where its output is kept.
+TEST_F(Trial, EveryEndIsNamed)
+{
+    using zelcheck::TrialEnd;
+    struct Case {
+        const char *name, *server, *client;
+        TrialEnd end;
+        std::vector<std::string> parts; // of the failure text; none: no text
+    } cases[] = {
+        {"confirmed", kXvfbServer, "exit 1", TrialEnd::confirmed, {}},
+        {"No", kXvfbServer, "exit 0", TrialEnd::not_confirmed, {"The test image was not confirmed"}},
+        {"broken client", kXvfbServer, "exit 255", TrialEnd::not_confirmed,
+         {"could not use the X server (exit status 255)"}},
+        {"client killed", kXvfbServer, "kill -KILL $$", TrialEnd::client_killed, {"ended by signal 9"}},
+        {"no answer", kXvfbServer, "exec sleep 60", TrialEnd::timed_out, {"got no answer within"}},
+        {"driver refused the board", "echo 'Xqor: the driver declined the board'; exit 1", "exit 1",
+         TrialEnd::server_ended,
+         {"ended before it accepted clients (exit status 1).",
+          "The last line it wrote: Xqor: the driver declined the board"}},
+        {"never ready", "echo starting; exec sleep 60", "exit 1", TrialEnd::server_not_ready,
+         {"accepted no client within", "The last line it wrote: starting"}},
+        {"server lost", kXvfbServer, "kill -TERM $(cat \"$ZELCONFIG_ROOT/server.pid\")\nexec sleep 60",
+         TrialEnd::server_lost, {"ended while the test image was up"}},
+    };
+    TrialTimings timings = short_timings();
+    timings.readiness_attempts = 5;
+    timings.client_ms = 2000;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server(c.server);
+        client(c.client);
+        ToolReport r = in_tool_process(root.root(), display.number(), [&](ToolReport &report) {
+            report.outcome = zelcheck::run_trial(timings);
+            root.write_file("/failure", zelcheck::trial_failure_text(report.outcome, timings));
+        });
+        EXPECT_EQ(static_cast<int>(r.outcome.end), static_cast<int>(c.end));
+        std::string text = root.read_file("/failure");
+        EXPECT_EQ(text.empty(), c.parts.empty()) << text;
+        for (const std::string &part : c.parts)
+            EXPECT_NE(text.find(part), std::string::npos) << part << "\n" << text;
+        if (!c.parts.empty()) {
+            EXPECT_NE(text.find("The X server's output is kept in " + root.path("/var/log/zelconfig/trial.log")),
+                      std::string::npos)
+                << text;
+        }
+        EXPECT_FALSE(r.children_left);
+    }
+}
+
+// The server's and the test client's output go to the trial's log below the
+// root; the previous trial's log is kept once.
+TEST_F(Trial, OutputIsKeptInTheLogAndThePreviousOnce)
+{
+    server("n=$(cat \"$ZELCONFIG_ROOT/runs\" 2>/dev/null || echo 0); n=$((n + 1)); echo $n > \"$ZELCONFIG_ROOT/runs\"\n"
+           "echo \"server run $n\"\n" + std::string(kXvfbServer));
+    client("echo client speaking >&2; exit 1");
+    for (int run = 1; run <= 3; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(trial().value, 1);
+        std::string log = root.read_file("/var/log/zelconfig/trial.log");
+        EXPECT_NE(log.find("server run " + std::to_string(run) + "\n"), std::string::npos) << log;
+        EXPECT_NE(log.find("client speaking\n"), std::string::npos) << log;
+        if (run > 1) {
+            EXPECT_EQ(root.read_file("/var/log/zelconfig/trial.log.old").find("server run " + std::to_string(run - 1)),
+                      0u);
+        }
+    }
+}
+
+// A stop request (a termination of the program) ends the trial at once: the
+// children are ended and collected, whatever time the trial had left.
+TEST_F(Trial, StopRequestEndsTheTrialAtOnce)
+{
+    server(kXvfbServer);
+    client("kill -TERM $PPID\nexec sleep 60");
+    TrialTimings timings = short_timings();
+    timings.client_ms = 60000;
+    ToolReport r = in_tool_process(root.root(), display.number(), [&](ToolReport &report) {
+        struct sigaction stop {};
+        stop.sa_handler = [](int) { zelcheck::stop_trial(); };
+        sigaction(SIGTERM, &stop, nullptr);
+        report.outcome = zelcheck::run_trial(timings);
+        report.value = report.outcome.result;
+    });
+    EXPECT_EQ(static_cast<int>(r.outcome.end), static_cast<int>(zelcheck::TrialEnd::stopped));
+    EXPECT_EQ(r.value, -1);
+    EXPECT_FALSE(r.children_left);
+}
+
+// The readiness loop looks within its attempts: a server ready a little after
+// the start is found in the first of the 3-second attempts, and the countdown
+// runs once per second from the whole trial's longest time.
+TEST_F(Trial, ReadinessIsSeenWithinTheAttemptAndTheCountdownRuns)
+{
+    server("sleep 0.3\n" + std::string(kXvfbServer));
+    client("exit 1");
+    TrialTimings timings = short_timings();
+    timings.attempt_wait_ms = 3000;
+    timings.readiness_attempts = 2;
+    timings.on_tick = [](int seconds) {
+        std::ofstream(std::string(std::getenv("ZELCONFIG_ROOT")) + "/ticks", std::ios::app) << seconds << "\n";
+    };
+    ToolReport r = in_tool_process(root.root(), display.number(), [&](ToolReport &report) {
+        report.outcome = zelcheck::run_trial(timings);
+        report.value = report.outcome.result;
+    });
+    EXPECT_EQ(r.value, 1);
+    EXPECT_EQ(r.outcome.attempts, 1);
+    std::istringstream ticks(root.read_file("/ticks"));
+    int first = 0, seconds, count = 0, previous = 1000;
+    while (ticks >> seconds) {
+        if (count++ == 0)
+            first = seconds;
+        EXPECT_LT(seconds, previous) << "each whole second once, counting down";
+        previous = seconds;
+    }
+    EXPECT_EQ(first, 9) << "2 x 3 s of readiness and 3 s for the test client";
 }
 
 TEST_F(Trial, ChildrenIgnoringSigtermAreKilledAfterTheGracePeriod)
