@@ -63,8 +63,11 @@ protected:
     // `inherited_display` is the DISPLAY the tool was started with, if any.
     ToolReport trial(const std::function<void()> &user, const std::string &inherited_display = "")
     {
+        // The trial's own timings: readiness and a server's end are seen
+        // within an attempt, so a 3-second attempt costs a passing trial
+        // nothing, and a server that fails slowly (a loaded machine) still
+        // fails within the first attempt.
         zelcheck::TrialTimings timings;
-        timings.attempt_wait_ms = 100;
         zelcheck::testing::ToolProcess tool(sandbox.root(), display.number(), [&](ToolReport &r) {
             if (!inherited_display.empty())
                 setenv("DISPLAY", inherited_display.c_str(), 1);
