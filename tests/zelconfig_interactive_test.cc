@@ -539,8 +539,9 @@ TEST_F(ReplacedCard, TheTrialShowsTheChosenBoardsPicture)
 }
 
 // A configuration whose handler is not there: the trial fails as a server
-// would that cannot load its driver, the confirmation screen comes back and
-// the stored file is as it was.
+// would that cannot load its driver, the error screen gives the server's
+// reason, the confirmation screen comes back and the stored file is as it
+// was.
 TEST_F(ReplacedCard, AMissingHandlerFailsTheTrial)
 {
     box.remove("/usr/velora/lib/modules/ddxQVTXnvidia.so.1");
@@ -548,6 +549,9 @@ TEST_F(ReplacedCard, AMissingHandlerFailsTheTrial)
     std::string confirmation = screen->text();
     on(*screen, kConfirm, {kF2});
     on(*screen, kTest, {kF2});
+    ASSERT_EQ(screen->row_text(0), "  Error Notification") << screen->text();
+    EXPECT_TRUE(has(screen->text(), "The last line it wrote: Xqor: ")) << screen->text();
+    on(*screen, "Error Notification", {kF2});
     EXPECT_EQ(screen->text(), confirmation) << "the confirmation screen comes back";
     EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce) << "the previous file is back after the trial";
     EXPECT_FALSE(box.exists("/var/log/zelconfig/trial-scan.png")) << "no picture of a driver that never ran";
