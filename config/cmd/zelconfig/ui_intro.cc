@@ -106,10 +106,9 @@ void ui_trial_progress(int seconds_left)
     const int row = LINES - 6;
     mvwprintw(stdscr, row, 2, gettext("The test is running: at most %d seconds left."), seconds_left);
     wclrtoeol(stdscr);
-    mvwaddstr(stdscr, row + 1, 2, gettext("If no test image appears, wait: the test ends by itself when the"));
-    wclrtoeol(stdscr);
-    mvwaddstr(stdscr, row + 2, 2, gettext("time is up, and this program shows what went wrong."));
-    wclrtoeol(stdscr);
+    mvwfmtw(stdscr, row + 1, 2, COLS - 4, "%s",
+            gettext("If no test image appears, wait: the test ends by itself when the time is up, and this "
+                    "program shows what went wrong."));
     for (int r = LINES - 2; r < LINES; ++r) {
         wmove(stdscr, r, 0);
         wclrtoeol(stdscr);
