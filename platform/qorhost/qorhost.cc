@@ -84,6 +84,25 @@ std::string mode_text(const TrialSetup &setup)
            "-bit";
 }
 
+// A fresh server whose bus holds one board of the configured chip and memory,
+// and whose screen 0 is configured in the chosen mode.
+simhw::Board &plug_configured_board(const TrialSetup &setup, const BoardFacts &facts, const ddxModeRec &mode)
+{
+    kithost::reset();
+    noBanner = 1;
+    simhw::BoardConfig board;
+    board.deviceId = facts.deviceId;
+    board.vramBytes = facts.videoRamKB * 1024;
+    kithost::ScreenConfig screen;
+    screen.width = setup.width;
+    screen.height = setup.height;
+    screen.bitsPerPixel = setup.bitsPerPixel;
+    screen.videoRamKB = static_cast<int>(facts.videoRamKB);
+    screen.mode = mode;
+    kithost::configureScreen(0, screen);
+    return kithost::plugBoard(1, board);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -112,20 +131,7 @@ int main(int argc, char **argv)
     if (!entry)
         return fail(kNoDriver, error);
 
-    kithost::reset();
-    noBanner = 1;
-    simhw::BoardConfig boardConfig;
-    boardConfig.deviceId = facts->deviceId;
-    boardConfig.vramBytes = facts->videoRamKB * 1024;
-    simhw::Board &board = kithost::plugBoard(1, boardConfig);
-    kithost::ScreenConfig screenConfig;
-    screenConfig.width = setup->width;
-    screenConfig.height = setup->height;
-    screenConfig.bitsPerPixel = setup->bitsPerPixel;
-    screenConfig.videoRamKB = static_cast<int>(facts->videoRamKB);
-    screenConfig.mode = *mode;
-    kithost::configureScreen(0, screenConfig);
-
+    simhw::Board &board = plug_configured_board(*setup, *facts, *mode);
     ScreenPtr screen = kithost::screen(0);
     const Bool taken = entry(0, screen, 0, nullptr);
     ddxScreenInfoPtr info = ddxInfo[0];
@@ -137,11 +143,11 @@ int main(int argc, char **argv)
 
     const std::string caption = mode_text(*setup) + " on " + info->chipName;
     Pictures pictures = draw_pictures(board, screen, {terminal->font(), proportional->font()}, caption);
-    if (!board.misuse().empty())
-        return fail(kDeclined, "the driver misused the board: " + board.misuse().front());
     for (const auto &[picture, path] : {std::pair{&pictures.scan, options.scan}, {&pictures.reference, options.reference}})
         if (!path.empty() && !kitimage::writePng(*picture, path, &error))
             return fail(kNotWritten, "cannot write " + error);
+    if (!board.misuse().empty())
+        return fail(kDeclined, "the driver misused the board: " + board.misuse().front());
     const long differing = kitimage::differingPixels(pictures.scan, pictures.reference);
     std::printf("%s: %ld pixels differ from the software picture\n", caption.c_str(), differing);
     return differing == 0 ? kSame : kDiffer;
