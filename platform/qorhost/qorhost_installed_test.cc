@@ -234,6 +234,7 @@ TEST_F(InstalledQorhost, NamesWhyAScreenCannotWork)
         return text.replace(text.find(from), from.size(), to);
     };
     box.write_file(std::string(kBoards) + "nvidia/nopci.xqa", without_pci);
+    box.write_file(std::string(kBoards) + "nvidia/small.xqa", with(shipped, "VideoMemory = 32768", "VideoMemory = 4096"));
     box.write_file(std::string(kBoards) + "nvidia/riva.xqa", with(shipped, "DeviceID = 0x0110", "DeviceID = 0x0018"));
     struct Case {
         const char *name;
@@ -254,6 +255,9 @@ TEST_F(InstalledQorhost, NamesWhyAScreenCannotWork)
          "qorhost: no standard timing for 1024x768 at 61 Hz"},
         {"a board the driver declines", {{"XSCREENCONFIG", {"board", "nvidia/riva.xqa"}}}, {1024, 768, 8, "85"}, 4,
          "qorhost: the driver declined the board of nvidia/riva.xqa: NVidia: board RIVA128 is not supported"},
+        {"a mode that does not fit", {{"XSCREENCONFIG", {"board", "nvidia/small.xqa"}}}, {1600, 1200, 24, "85"}, 4,
+         "qorhost: the driver declined 1600x1200 24-bit at 85 Hz: NVidia: a 1600x1200 screen at 32 bits per pixel "
+         "needs 7500 KB of video memory; the board has 4096 KB"},
     };
     DeviceRecord *board = device(CAT_DISPLAY, "nvidia/geforce2mx");
     ASSERT_TRUE(board);
