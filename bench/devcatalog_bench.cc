@@ -5,9 +5,8 @@
 #include "devinfodb.h"
 #include "dvc.h"
 
-#include <benchmark/benchmark.h>
+#include "figures.h"
 
-#include <algorithm>
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -15,8 +14,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -159,58 +156,17 @@ void BM_PlainReadOfTheSameFiles(benchmark::State &state)
     state.counters["files"] = static_cast<double>(db.files.size());
 }
 
-// Several repetitions of each, in random turns, so that a busy machine
-// weighs on both alike; the figure is the ratio of their medians.
+// Several repetitions of each; the figure is the ratio of their medians.
 BENCHMARK(BM_ListAllCategories)->Unit(benchmark::kMillisecond)->Repetitions(9);
 BENCHMARK(BM_PlainReadOfTheSameFiles)->Unit(benchmark::kMillisecond)->Repetitions(9);
-
-// The console report on standard error, keeping each repetition's time per
-// iteration; standard output carries only the figure.
-class TimesReporter : public benchmark::ConsoleReporter {
-public:
-    TimesReporter() : ConsoleReporter(isatty(STDERR_FILENO) ? OO_ColorTabular : OO_Tabular)
-    {
-        SetOutputStream(&std::cerr);
-        SetErrorStream(&std::cerr);
-    }
-    void ReportRuns(const std::vector<Run> &runs) override
-    {
-        for (const Run &run : runs)
-            if (run.run_type == Run::RT_Iteration)
-                ms[run.run_name.function_name].push_back(run.GetAdjustedRealTime());
-        ConsoleReporter::ReportRuns(runs);
-    }
-    // The median of a benchmark's repetitions; 0 when it did not run.
-    double median(const std::string &name)
-    {
-        std::vector<double> &times = ms[name];
-        if (times.empty())
-            return 0;
-        std::sort(times.begin(), times.end());
-        return times[times.size() / 2];
-    }
-
-private:
-    std::map<std::string, std::vector<double>> ms; // the unit of the benchmarks above
-};
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    // Random interleaving unless the command line says otherwise.
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
-    TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    double list = reporter.median("BM_ListAllCategories");
-    double plain = reporter.median("BM_PlainReadOfTheSameFiles");
-    if (list > 0 && plain > 0)
-        std::printf("database loading: %.1f ms for all four lists of %zu files; plain read of the same files "
-                    "%.1f ms (medians of 9 repetitions in random turns); ratio %.2f (goal: at most 1.25)\n",
+    bench::run_figure(argc, argv, "BM_ListAllCategories", "BM_PlainReadOfTheSameFiles", [](double list, double plain) {
+        std::printf("database loading: %.1f ms for all four lists of %zu files; plain read of the same files %.1f ms "
+                    "(medians of 9 repetitions in random turns); ratio %.2f (goal: at most 1.25)\n",
                     list, database().files.size(), plain, list / plain);
-    benchmark::Shutdown();
+    });
 }

@@ -1,7 +1,9 @@
 // Cost of the NVIDIA driver's mode computations, of a whole mode set and of
 // accelerated drawing on the simulated board. Measures only.
-#include <benchmark/benchmark.h>
+#include "figures.h"
 
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "kit_host.h"
@@ -115,7 +117,24 @@ void BM_FullScreenFillAndCopy(benchmark::State &state)
     }
     kithost::reset();
 }
-BENCHMARK(BM_FullScreenFillAndCopy)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FullScreenFillAndCopy)->Arg(8)->Arg(16)->Arg(32)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
+// The baseline of the one above: the same fill and overlapping copy done
+// with memset and memmove on a plain 1024 x 768 frame, what the processor
+// needs at the least.
+void BM_FullScreenFillAndCopyInMemory(benchmark::State &state)
+{
+    const size_t pitch = 1024 * static_cast<size_t>(state.range(0)) / 8;
+    std::vector<uint8_t> frame(pitch * 768);
+    const size_t dx = 8 * static_cast<size_t>(state.range(0)) / 8;
+    for (auto _ : state) {
+        std::memset(frame.data(), 0x99, frame.size());
+        for (size_t y = 767; y >= 6; --y) // bottom up: the copy moves down by 6 lines and right by 8 pixels
+            std::memmove(&frame[y * pitch + dx], &frame[(y - 6) * pitch], pitch - dx);
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+BENCHMARK(BM_FullScreenFillAndCopyInMemory)->Arg(32)->Unit(benchmark::kMillisecond)->Repetitions(5);
 
 // An 80-column line of 6 x 13 terminal text with its background.
 void BM_TerminalLine(benchmark::State &state)
@@ -144,4 +163,13 @@ BENCHMARK(BM_TerminalLine);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    bench::run_figure(argc, argv, "BM_FullScreenFillAndCopy/32", "BM_FullScreenFillAndCopyInMemory/32",
+                      [](double board, double memory) {
+                          std::printf("simulated board: full-screen fill and copy at 1024x768x32 through the driver "
+                                      "%.2f ms; the same in plain memory %.2f ms (medians of 5 repetitions in random "
+                                      "turns); ratio %.1f (goal: under 50 ms)\n",
+                                      board, memory, board / memory);
+                      });
+}
