@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -99,21 +100,32 @@ TEST_F(Silent, SysidcfgThatIsIncompleteOrCannotBeWrittenLeavesTheMarker)
         const char *name;
         std::string sysidcfg;
         bool writable;
+        std::string stored = ""; // a stored VLconfig that must stay as it is
     } cases[] = {
         {"no monitor", kDisplay + kPointer + kKeyboard, true},
         {"the second display does not stand in for the monitor", kDisplay + kPointer + kDisplay, true},
         {"configuration directory missing", kDisplay + kPointer + kMonitor, false},
+        {"stored configuration malformed", kDisplay + kPointer + kMonitor, true, "[XSCREEN \"a\"]\nres = 1\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         box.write_file(kUnconfigured, "");
         box.write_file("/etc/sysidcfg", c.sysidcfg);
+        box.remove(kVLconfig);
         if (!c.writable)
             box.remove("/etc/velora/server/etc");
+        if (!c.stored.empty())
+            box.write_file(kVLconfig, c.stored);
         RunResult r = box.run(kZelconfig, {"-c"});
         EXPECT_FALSE(r.exit.timed_out);
         EXPECT_FALSE(has(r.err, kAllConfigured)) << r.err;
         EXPECT_TRUE(box.exists(kUnconfigured));
+        if (!c.stored.empty()) {
+            EXPECT_EQ(r.exit.code, 1) << r.err;
+            EXPECT_TRUE(has(r.err, box.path(kVLconfig) + ":2: ")) << r.err;
+            EXPECT_EQ(box.read_file(kVLconfig), c.stored);
+            EXPECT_FALSE(box.exists(std::string(kVLconfig) + ".BAK"));
+        }
         box.make_dir("/etc/velora/server/etc");
     }
 }
@@ -226,6 +238,23 @@ TEST_F(Silent, NetworkClientUnconfigureRemovesItsDeviceEntries)
     r = box.run(kZelconfig, {"-s", "c1\n* display=evil:x;__a__=1", "-u"});
     EXPECT_TRUE(has(r.err, "cannot be a client name in /etc/bootparams")) << r.err;
     EXPECT_EQ(box.read_file(kBootparams), kClientLine);
+}
+
+// Two runs that rewrite the database at once, each removing its own
+// client's entries: neither change is lost, however the two interleave.
+TEST_F(Silent, SimultaneousCommitsOfTheDatabaseKeepBothChanges)
+{
+    const std::string before = "cA root=srv:/a display=srv:x;__a__=1\ncB root=srv:/b display=srv:y;__b__=2\n";
+    for (int round = 0; round < 100; ++round) {
+        box.write_file(kBootparams, before);
+        RunResult other;
+        std::thread concurrent([&] { other = box.run(kZelconfig, {"-s", "cB", "-u"}); });
+        RunResult mine = box.run(kZelconfig, {"-s", "cA", "-u"});
+        concurrent.join();
+        ASSERT_EQ(mine.exit.code, 0) << mine.err;
+        ASSERT_EQ(other.exit.code, 0) << other.err;
+        ASSERT_EQ(box.read_file(kBootparams), "cA root=srv:/a\ncB root=srv:/b\n") << "round " << round;
+    }
 }
 
 } // namespace

@@ -109,18 +109,23 @@ TEST(Unconfigure, EmptiesTheDeviceClassesAndKeepsTheRest)
     EXPECT_EQ(station.box.read_file("/etc/defaultkb.save"), "us\n");
 }
 
-TEST(Unconfigure, MalformedFileIsReportedAndKeptAsTheBackup)
+// Unconfiguring twice over a malformed file must not leave it and its
+// backup empty: it is reported and left as it is, and the run ends with 1.
+TEST(Unconfigure, MalformedFileIsReportedAndLeftAsItIs)
 {
     Workstation station;
     const std::string broken = stored({{"res = \"1024x768\"", "res = 1024x768"}});
-    RunResult r = station.run({"-u"}, broken);
-    const std::string line =
-        std::to_string(std::count(broken.begin(), broken.begin() + broken.find("res = "), '\n') + 1);
-    EXPECT_NE(r.err.find(station.box.path(kVLconfig) + ":" + line + ": value of res: expected a double-quoted string"),
-              std::string::npos)
-        << r.err;
-    EXPECT_EQ(station.box.read_file(std::string(kVLconfig) + ".BAK"), broken);
-    EXPECT_EQ(station.box.read_file(kVLconfig), "");
+    for (int run = 0; run < 2; ++run) {
+        RunResult r = station.run({"-u"}, run == 0 ? broken : station.box.read_file(kVLconfig));
+        const std::string line =
+            std::to_string(std::count(broken.begin(), broken.begin() + broken.find("res = "), '\n') + 1);
+        EXPECT_NE(r.err.find(station.box.path(kVLconfig) + ":" + line + ": value of res: expected a double-quoted string"),
+                  std::string::npos)
+            << r.err;
+        EXPECT_EQ(r.exit.code, 1) << r.err;
+        EXPECT_EQ(station.box.read_file(kVLconfig), broken);
+        EXPECT_FALSE(station.box.exists(std::string(kVLconfig) + ".BAK"));
+    }
 }
 
 TEST(Modules, MissingModuleIsNamedOnceAndEndsWith255)

@@ -2,6 +2,7 @@
 
 #include "devdesc.h"
 #include "except.h"
+#include "file_lock.h"
 #include "records.h"
 #include "zel_file_replace.h"
 #include "zel_root.h"
@@ -150,6 +151,8 @@ int commit_line(const char *client_name, bool with_devices)
         refuse_client_name(client);
         return -1;
     }
+    // Another run's change between this read and the rename would be lost.
+    FileLock lock(zel::root_path(kBootparams));
     std::string text;
     if (read_generic(kBootparams, text) != 0) {
         // Only a database that is not there starts empty: one that cannot be

@@ -410,7 +410,8 @@ void ResetKeywordFlags(void)
 
 int processAttrs(const std::string &text)
 {
-    ReadVLconfigFile();
+    if (ReadVLconfigFile() == -2)
+        return -1; // the stored file is never written over
     std::fill(std::begin(ProbeModule), std::end(ProbeModule), nullptr);
     std::fill(std::begin(ConfigModule), std::end(ConfigModule), nullptr);
     if (InitModules(ProbeModule, ConfigModule) != 0)

@@ -91,7 +91,8 @@ void ResetKeywordFlags(void);
 
 // Applies a converted system identification text: binds the modules, reads
 // the stored configuration and applies the descriptions of SYSID_CLIENT to a
-// fresh configuration. 0, or -1 when a module did not open (nothing applied).
+// fresh configuration. 0, or -1 when a module did not open or the stored
+// file cannot be read (nothing applied).
 int processAttrs(const std::string &text);
 
 // The steps shared with the boot-parameters reader: a fresh attrMapping of

@@ -1,6 +1,7 @@
 #include "parser.h"
 
 #include "except.h"
+#include "file_lock.h"
 #include "records.h"
 #include "ui.h"
 #include "vlconfig.h"
@@ -23,8 +24,14 @@ namespace {
 
 // The store's state between calls.
 struct Store {
-    bool inited = false; // the library holds the file (VLconfigInited)
-    int fillCount = 0;   // next free VLConfigRec slot while reading
+    bool inited = false;   // the library holds the file (VLconfigInited)
+    bool unusable = false; // the file is there but could not be read or parsed
+    int fillCount = 0;     // next free VLConfigRec slot while reading
+    // The last save since the read: the commit applies it again to the file
+    // as it is then. The records live until the process ends.
+    bool saved = false;
+    ConfigInstance *savedInstances = nullptr;
+    int savedCount = 0;
 } store;
 
 const char *const kStoredClasses[] = {"XDISPLAY", "XSCREEN", "XSCREENCONFIG", "XINPUT"};
@@ -46,14 +53,21 @@ bool open_library()
     return true;
 }
 
-// An "XINPUT" instance without "buttons" is an input device other than the
-// pointer (a tablet, say): no mapping record stands for it.
+// An "XINPUT" instance is the pointer's (the mapping record replaces it)
+// when it carries one of the pointer's keys (the tool's own "Unknown" pointer
+// has no "buttons") or the display names it as its core pointer; any other
+// is an input device such as a tablet, for which no mapping record stands.
 bool unmanaged(const char *className, const char *instanceName)
 {
     if (!records::same_text(className, classDevNames[REC_XINPUT]))
         return false;
-    bool pointer = VLconfigGetAttribute(className, instanceName, "buttons") != nullptr;
-    VLconfigFreeAttribute("buttons");
+    bool pointer = false;
+    for (const char *key : {"buttons", "MouseManufacturer", "MouseModel", "ptrfile"}) {
+        pointer = pointer || VLconfigGetAttribute(className, instanceName, key) != nullptr;
+        VLconfigFreeAttribute(key);
+    }
+    pointer = pointer || records::same_text(VLconfigGetAttribute("XDISPLAY", "0", "corePointer"), instanceName);
+    VLconfigFreeAttribute("corePointer");
     return !pointer;
 }
 
@@ -66,18 +80,51 @@ void remove_instances(const char *className, bool keep_unmanaged)
     VLconfigFreeClassNames(names);
 }
 
-// Stores one instance; a refusal (a name the file cannot hold) is reported,
-// since that instance would otherwise be lost without a word.
-void store_instance(const char *className, const char *instanceName, const AttrPair *pairs, int count)
+// Stores one instance; "", or what makes the library refuse it (a name the
+// file cannot hold).
+std::string store_instance(const char *className, const char *instanceName, const AttrPair *pairs, int count)
 {
     std::vector<VLconfigAttr> attrs;
     for (int i = 0; i < count; ++i)
         attrs.push_back({pairs[i].name, pairs[i].value});
-    if (VLconfigSetInstance(className, instanceName, attrs.data(), count) != 0) {
-        std::string problem = std::string("cannot store [") + className + " \"" + (instanceName ? instanceName : "") +
-                              "\"]: " + VLconfigError();
-        ui_notice(problem.c_str());
+    if (VLconfigSetInstance(className, instanceName, attrs.data(), count) == 0)
+        return "";
+    return std::string("cannot store [") + className + " \"" + (instanceName ? instanceName : "") +
+           "\"]: " + VLconfigError();
+}
+
+// The steps of SaveConfiguration on the library's copy; "", or the first
+// refusal of an instance.
+std::string apply_save(ConfigInstance *instances, int n)
+{
+    // A save keeps the input devices no mapping record stands for; emptying
+    // the configuration (no records) removes them too.
+    for (const char *className : classDevNames)
+        remove_instances(className, instances != nullptr);
+    remove_instances(kTestClass, false);
+    if (!instances)
+        return "";
+    if (suppress)
+        wasTestedOK = 2;
+    std::string refused;
+    auto keep_first = [&refused](std::string problem) {
+        if (refused.empty())
+            refused = std::move(problem);
+    };
+    if (!(suppress && !VLconfig_exists())) {
+        for (int i = 0; i < n; ++i) {
+            const ConfigInstance &record = instances[i];
+            if (record.count < 1 || !record.className || record.className[0] == '_')
+                continue;
+            keep_first(store_instance(record.className, record.attrs[0].value, record.attrs + 1, record.count - 1));
+        }
     }
+    if (wasTestedOK != 0) {
+        std::string value = std::to_string(wasTestedOK);
+        AttrPair mark = {const_cast<char *>(kTestAttribute), value.data()};
+        keep_first(store_instance(kTestClass, kTestInstance, &mark, 1));
+    }
+    return refused;
 }
 
 // Creates the empty marker of a final check on a read-only root. The file
@@ -138,8 +185,18 @@ void GetTested(const char *className, char **names, const char *attribute)
 
 int ReadVLconfigFile(void)
 {
-    if (!open_library())
-        return -1;
+    store.saved = false;
+    store.unusable = false;
+    if (!open_library()) {
+        // The library named the file and the line; only a missing file
+        // makes a first configuration.
+        store.unusable = VLconfig_exists();
+        if (!store.unusable)
+            return -1;
+        std::fprintf(stderr, "zelconfig: %s cannot be read as a configuration file; it was left as it is.\n",
+                     file_path().c_str());
+        return -2;
+    }
     char **names[4];
     int total = 0;
     for (int k = 0; k < 4; ++k)
@@ -163,28 +220,10 @@ int ReadVLconfigFile(void)
 
 void SaveConfiguration(ConfigInstance *instances, int n)
 {
-    // A save keeps the input devices no mapping record stands for; emptying
-    // the configuration (no records) removes them too.
-    for (const char *className : classDevNames)
-        remove_instances(className, instances != nullptr);
-    remove_instances(kTestClass, false);
-    if (!instances)
-        return;
-    if (suppress)
-        wasTestedOK = 2;
-    if (!(suppress && !VLconfig_exists())) {
-        for (int i = 0; i < n; ++i) {
-            const ConfigInstance &record = instances[i];
-            if (record.count < 1 || !record.className || record.className[0] == '_')
-                continue;
-            store_instance(record.className, record.attrs[0].value, record.attrs + 1, record.count - 1);
-        }
-    }
-    if (wasTestedOK != 0) {
-        std::string value = std::to_string(wasTestedOK);
-        AttrPair mark = {const_cast<char *>(kTestAttribute), value.data()};
-        store_instance(kTestClass, kTestInstance, &mark, 1);
-    }
+    store.saved = true;
+    store.savedInstances = instances;
+    store.savedCount = n;
+    apply_save(instances, n); // a refusal fails the commit, which reports it
 }
 
 namespace {
@@ -203,6 +242,23 @@ void report_commit(const std::string &problem)
 int CommitConfigFile(void)
 {
     std::string path = file_path();
+    // After a save, the file is read again and the save applied to it under
+    // the lock: what another run or the administrator wrote since this run
+    // read it stays, and a file that became unreadable is not written over.
+    FileLock lock(path);
+    if (store.saved) {
+        if (!open_library() && VLconfig_exists()) {
+            store.unusable = true;
+            report_commit("zelconfig: the configuration was not written: " + std::string(VLconfigError()) +
+                          "; the file was left as it is.\n");
+            return -1;
+        }
+        std::string refused = apply_save(store.savedInstances, store.savedCount);
+        if (!refused.empty()) {
+            report_commit("zelconfig: the configuration was not written: " + refused + "\n");
+            return -1;
+        }
+    }
     int status = VLconfigCommit(path.c_str(), ".BAK");
     if (status < 0) {
         report_commit("zelconfig: the configuration was not written: " + std::string(VLconfigError()) + "\n");
@@ -217,7 +273,7 @@ int CommitConfigFile(void)
 
 int CheckVLconfigforUnknowns(void)
 {
-    if (!store.inited && !open_library())
+    if (store.unusable || (!store.inited && !open_library()))
         return -1;
     char *pointer = VLconfigGetAttribute("XDISPLAY", "0", "corePointer");
     char *screens = VLconfigGetAttribute("XDISPLAY", "0", "listOfScreens");
@@ -244,6 +300,11 @@ int checkforfbdevice(void)
     }
     VLconfigFreeClassNames(names);
     return result;
+}
+
+int VLconfig_unusable(void)
+{
+    return store.unusable;
 }
 
 int VLconfig_exists(void)

@@ -15,9 +15,13 @@ extern char *VLconfigDesktop;
 
 // Loads the file into the library and fills VLConfigRec (the "XDISPLAY",
 // "XSCREEN", "XSCREENCONFIG" and "XINPUT" instances, pair 0 the instance
-// name) and wasTestedOK. -1 when the file does not open (a malformed one is
-// reported by the library); the run then goes on as a first configuration.
+// name) and wasTestedOK. -1 when the file does not exist: the run goes on as
+// a first configuration. -2 when it is there but cannot be read or parsed
+// (reported with its name and line): nothing may be written over it, and
+// the run ends with 1.
 int ReadVLconfigFile(void);
+// Whether the last read found the file there but unusable (-2).
+int VLconfig_unusable(void);
 // Steps of ReadVLconfigFile: the instances of one class into VLConfigRec,
 // and the "TestedByUser" values of the test record into wasTestedOK.
 void GetClasses(const char *className, char **names);
@@ -28,11 +32,14 @@ int Count(char **array);
 // Replaces the device classes and the test record in the library by the n
 // records (null: only removes). "XINPUT" instances other than the pointer
 // (without "buttons") stay, unless nothing is saved. Nothing reaches the
-// disk before the commit.
+// disk before the commit; the records must live until then.
 void SaveConfiguration(ConfigInstance *instances, int n);
-// Writes the library's configuration into the file, the previous one kept
-// as "VLconfig.BAK" (none through a symbolic link, whose target is
-// rewritten). 0, or -1 with the file left as it was and the failure reported.
+// Under the file's lock: after a save since the read, reads the file again
+// and applies that save to it; writes the library's configuration, the
+// previous file kept as "VLconfig.BAK" (none through a symbolic link, whose
+// target is rewritten). 0, or -1 with the file left as it was and the
+// failure reported: the file cannot be read or parsed, or the library
+// refused an instance of the save.
 int CommitConfigFile(void);
 
 // 1 when the "XDISPLAY" instance "0" names an "Unknown" core pointer or

@@ -4,7 +4,11 @@
 #include "ui.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <poll.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -132,23 +136,43 @@ TEST_F(Store, SavingNothingEmptiesTheDeviceClassesAndTheTestMark)
     EXPECT_EQ(root.read(kStoredFile), "# kept at the top\n[LOCAL \"site\"]\nnote = \"not zelconfig's\"\n");
 }
 
-TEST_F(Store, SaveKeepsInputDevicesOtherThanThePointer)
+// The stored inputs a save replaces are the pointer's: those with the
+// pointer's keys, and the one the display names as its core pointer. Other
+// input devices (a tablet) stay.
+TEST_F(Store, SaveReplacesThePointersInputsAndKeepsTheOthers)
 {
-    root.stored(std::string(kStored) + "\n[XINPUT \"tablet\"]\ndev = \"/dev/tablet\"\n");
-    ASSERT_EQ(ReadVLconfigFile(), 0);
-    static char cls[] = "XINPUT", name[] = "name", mouse[] = "mouse2", buttons[] = "buttons", three[] = "3";
-    AttrPair pairs[] = {{name, mouse}, {buttons, three}};
-    ConfigInstance pointer = {cls, pairs, 2};
-    SaveConfiguration(&pointer, 1);
-    ASSERT_EQ(CommitConfigFile(), 0);
-    std::string written = root.read(kStoredFile);
-    EXPECT_NE(written.find("[XINPUT \"tablet\"]\ndev = \"/dev/tablet\"\n"), std::string::npos) << written;
-    EXPECT_NE(written.find("[XINPUT \"mouse2\"]"), std::string::npos) << written;
-    EXPECT_EQ(written.find("[XINPUT \"mouse\"]"), std::string::npos) << "the replaced pointer goes";
+    struct Case {
+        const char *name;
+        std::string input; // a stored XINPUT section besides the pointer "mouse"
+        bool kept;
+    } cases[] = {
+        {"another input device", "[XINPUT \"tablet\"]\ndev = \"/dev/tablet\"\n", true},
+        {"the unknown pointer the tool wrote",
+         "[XINPUT \"Unknown\"]\nMouseManufacturer = \"Unknown\"\nMouseModel = \"Unknown\"\n", false},
+        {"a pointer named by its database file", "[XINPUT \"serial\"]\nptrfile = \"ms-2.ptr\"\n", false},
+        {"the display's core pointer", "[XINPUT \"core\"]\ndev = \"/dev/kdmouse\"\n", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string stored = kStored;
+        if (std::string(c.name) == "the display's core pointer")
+            stored.replace(stored.find("corePointer = \"mouse\""), 21, "corePointer = \"core\"");
+        root.stored(stored + "\n" + c.input);
+        ASSERT_EQ(ReadVLconfigFile(), 0);
+        static char cls[] = "XINPUT", name[] = "name", mouse[] = "mouse2", buttons[] = "buttons", three[] = "3";
+        AttrPair pairs[] = {{name, mouse}, {buttons, three}};
+        ConfigInstance pointer = {cls, pairs, 2};
+        SaveConfiguration(&pointer, 1);
+        ASSERT_EQ(CommitConfigFile(), 0);
+        std::string written = root.read(kStoredFile);
+        EXPECT_EQ(written.find(c.input) != std::string::npos, c.kept) << written;
+        EXPECT_NE(written.find("[XINPUT \"mouse2\"]"), std::string::npos) << written;
+        EXPECT_EQ(written.find("[XINPUT \"mouse\"]"), std::string::npos) << "the replaced pointer goes";
 
-    SaveConfiguration(nullptr, 0);
-    ASSERT_EQ(CommitConfigFile(), 0);
-    EXPECT_EQ(root.read(kStoredFile).find("XINPUT"), std::string::npos) << "unconfiguring removes every input";
+        SaveConfiguration(nullptr, 0);
+        ASSERT_EQ(CommitConfigFile(), 0);
+        EXPECT_EQ(root.read(kStoredFile).find("XINPUT"), std::string::npos) << "unconfiguring removes every input";
+    }
 }
 
 TEST_F(Store, SuppressedWarningWithoutFileWritesOnlyTheTestMark)
@@ -166,17 +190,103 @@ TEST_F(Store, SuppressedWarningWithoutFileWritesOnlyTheTestMark)
     EXPECT_FALSE(root.exists(std::string(kStoredFile) + ".BAK"));
 }
 
-TEST_F(Store, MalformedFileIsReportedAndKeptAsBackupByTheCommit)
+// A file that is there but cannot be read or parsed is reported with its
+// name and line and never written over: neither by the read's caller nor by
+// a commit, also when it went bad only after the read.
+TEST_F(Store, FileThatCannotBeReadIsNeverWrittenOver)
 {
     const std::string broken = "[XSCREEN \"a\"]\nAdapterModel = \"x\n";
-    root.stored(broken);
+    struct Case {
+        const char *name;
+        bool bad_at_read;
+        std::function<void()> spoil;
+        const char *error; // after the store's path
+    } cases[] = {
+        {"malformed", true, [&] { root.stored(broken); }, ":2: value of AdapterModel"},
+        {"a directory in its place", true, [&] { root.make_dir(kStoredFile); }, ": not a regular file"},
+        {"malformed after the read", false, [&] { root.stored(broken); }, ":2: value of AdapterModel"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        root.remove(kStoredFile);
+        root.stored(c.bad_at_read ? "" : kStored);
+        if (c.bad_at_read)
+            c.spoil();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(ReadVLconfigFile(), c.bad_at_read ? -2 : 0);
+        EXPECT_EQ(VLconfig_unusable(), c.bad_at_read);
+        if (!c.bad_at_read)
+            c.spoil();
+        SaveConfiguration(nullptr, 0);
+        EXPECT_EQ(CommitConfigFile(), -1);
+        EXPECT_EQ(CheckVLconfigforUnknowns(), -1);
+        std::string error = testing::internal::GetCapturedStderr();
+        EXPECT_NE(error.find(root.path(kStoredFile) + c.error), std::string::npos) << error;
+        EXPECT_NE(error.find("zelconfig: the configuration was not written: "), std::string::npos) << error;
+        if (c.bad_at_read) {
+            EXPECT_NE(error.find("zelconfig: " + root.path(kStoredFile) +
+                                 " cannot be read as a configuration file; it was left as it is.\n"),
+                      std::string::npos)
+                << error;
+        }
+        if (std::string(c.name) != "a directory in its place") {
+            EXPECT_EQ(root.read(kStoredFile), broken);
+        }
+        EXPECT_FALSE(root.exists(std::string(kStoredFile) + ".BAK"));
+    }
+}
+
+// An instance the file cannot hold fails the commit: a configuration
+// without it would be reported as written.
+TEST_F(Store, InstanceTheFileCannotHoldFailsTheCommit)
+{
+    root.stored(kStored);
+    ASSERT_EQ(ReadVLconfigFile(), 0);
+    static char cls[] = "XSCREEN", name[] = "name", screen[] = "s", bad[] = "two words", value[] = "v";
+    AttrPair pairs[] = {{name, screen}, {bad, value}};
+    ConfigInstance refused = {cls, pairs, 2};
     testing::internal::CaptureStderr();
-    EXPECT_EQ(ReadVLconfigFile(), -1);
-    EXPECT_NE(testing::internal::GetCapturedStderr().find(root.path(kStoredFile) + ":2: "), std::string::npos);
+    SaveConfiguration(&refused, 1);
+    EXPECT_EQ(CommitConfigFile(), -1);
+    std::string error = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(error, "zelconfig: the configuration was not written: cannot store [XSCREEN \"s\"]: the attribute "
+                     "name \"two words\" is not a word\n");
+    EXPECT_EQ(root.read(kStoredFile), kStored);
+}
+
+// The commit reads the file again under its lock: what was written into it
+// since the run read it stays. A commit waits while another holds the lock
+// (here the test, until it has changed the file).
+TEST_F(Store, CommitWaitsForTheLockAndKeepsWhatWasWrittenMeanwhile)
+{
+    root.stored(kStored);
+    ASSERT_EQ(ReadVLconfigFile(), 0);
     SaveConfiguration(nullptr, 0);
-    ASSERT_EQ(CommitConfigFile(), 0);
-    EXPECT_EQ(root.read(std::string(kStoredFile) + ".BAK"), broken);
-    EXPECT_EQ(root.read(kStoredFile), "");
+    const std::string lock = root.path("/etc/velora/server/etc/.VLconfig.lock");
+    int held = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, lock.c_str(), IN_OPEN), 0);
+
+    pid_t committer = fork();
+    if (committer == 0) {
+        close(held); // the lock belongs to the open file, which the parent's close must release
+        _exit(CommitConfigFile() == 0 ? 0 : 1);
+    }
+    struct pollfd opened = {watch, POLLIN, 0};
+    bool waits = poll(&opened, 1, 10000) == 1;
+    if (!waits)
+        kill(committer, SIGKILL);
+    root.stored(std::string(kStored) + "\n[LOCAL \"late\"]\nnote = \"written meanwhile\"\n");
+    close(held);
+    int status = 0;
+    waitpid(committer, &status, 0);
+    close(watch);
+    ASSERT_TRUE(waits) << "the commit never opened the lock file";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(root.read(kStoredFile), "# kept at the top\n[LOCAL \"site\"]\nnote = \"not zelconfig's\"\n\n"
+                                      "[LOCAL \"late\"]\nnote = \"written meanwhile\"\n");
 }
 
 TEST_F(Store, ThroughASymbolicLinkTheTargetIsRewrittenWithoutBackup)
@@ -238,8 +348,11 @@ TEST_F(Store, FailedCommitLeavesThePreviousFileAndSaysWhy)
         EXPECT_EQ(error.rfind("zelconfig: the configuration was not written: ", 0), 0u) << error;
         chmod(dir.c_str(), 0755);
         EXPECT_EQ(root.read(kStoredFile), kStored);
-        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1)
-            << "nothing but the file itself";
+        std::vector<std::string> left;
+        for (const auto &entry : std::filesystem::directory_iterator(dir))
+            if (entry.path().filename() != ".VLconfig.lock")
+                left.push_back(entry.path().filename());
+        EXPECT_EQ(left, std::vector<std::string>{"VLconfig"}) << "nothing but the file itself (and its lock file)";
     }
 }
 

@@ -365,7 +365,10 @@ bool ReconcileConfiguration(int *result)
     }
 
     bool probed = ProbeDevices(ProbeModule) != 0;
-    ReadVLconfigFile();
+    if (ReadVLconfigFile() == -2) {
+        *result = 1; // a file that is there but unreadable is never written over
+        return true;
+    }
     if (!test_only_mode)
         LoadDeviceLists();
     if (VLConfigRec_cnt) {

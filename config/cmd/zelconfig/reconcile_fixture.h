@@ -89,7 +89,9 @@ public:
         std::error_code ignored;
         return std::filesystem::symlink_status(path(fixed), ignored).type() != std::filesystem::file_type::not_found;
     }
-    void remove(const std::string &fixed) const { std::filesystem::remove(path(fixed)); }
+    // A file or a whole tree; absent is fine.
+    void remove(const std::string &fixed) const { std::filesystem::remove_all(path(fixed)); }
+    void make_dir(const std::string &fixed) const { std::filesystem::create_directories(path(fixed)); }
 
     // The stored configuration ("" removes it) and the probe's records, one
     // line each in the test probe's format (none: the probe is not ready).

@@ -106,8 +106,6 @@ TEST(Reconcile, DecidesFromProbeStoredFileAndDatabase)
         {"first configuration from the probe", "", probe_with(), false, false, 0, false, 0, 128, gf2, ps2, crt,
          "10de0110"},
         {"neither file nor probe", "", {}, false, false, 0, false, 0, 128, "Unknown", "Unknown", "Unknown", ""},
-        {"malformed file: a first configuration", "[XSCREEN \"a\"]\nAdapterModel = \"x\n", probe_with(), false, false,
-         0, false, 0, 128, gf2, ps2, crt, "10de0110", "VLconfig:2: value of AdapterModel"},
         {"suppressed warning counts as tested", stored({{"TestedByUser = \"1\"", "TestedByUser = \"2\""}}),
          probe_with(display(gf2, "nvidia/geforce2mx.xqa", "10de0111")), false, false, 0, true, 1, 0, gf2, ps2, crt,
          "10de0111"},
@@ -180,6 +178,43 @@ TEST(Reconcile, DecidesFromProbeStoredFileAndDatabase)
     }
 }
 
+// A stored file that is there but cannot be read is no first configuration:
+// the run ends with 1 before any screen, and nothing is written over it.
+TEST(Reconcile, StoredFileThatCannotBeReadEndsTheRun)
+{
+    KeptUntilExit kept;
+    struct Unreadable {
+        const char *name;
+        std::string content; // "" a directory in the file's place
+        const char *error;
+    } cases[] = {
+        {"malformed", "[XSCREEN \"a\"]\nAdapterModel = \"x\n", "VLconfig:2: value of AdapterModel"},
+        {"a directory in its place", "", "VLconfig: not a regular file"},
+    };
+    ConfigRoot root;
+    for (const Unreadable &c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigRoot::reset();
+        root.remove(zelfixture::kStoredFile);
+        if (c.content.empty())
+            root.make_dir(zelfixture::kStoredFile);
+        else
+            root.stored(c.content);
+        root.probe(probe_with());
+        testing::internal::CaptureStderr();
+        int result = 12345;
+        EXPECT_TRUE(ReconcileConfiguration(&result));
+        std::string error = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 1);
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_NE(error.find("cannot be read as a configuration file; it was left as it is."), std::string::npos)
+            << error;
+        if (!c.content.empty()) {
+            EXPECT_EQ(root.read(zelfixture::kStoredFile), c.content);
+        }
+    }
+}
+
 TEST(Reconcile, SelectingAnotherCardRenewsItsMappingRecords)
 {
     KeptUntilExit kept;
@@ -219,31 +254,31 @@ namespace {
 
 // The stored instances already name their devices; the database's names
 // must not be added a second time, or every rewrite would grow the file.
+// The database's manufacturer and model names are not added a second time;
+// an attribute the stored instance itself repeats keeps every copy.
 TEST(Reconcile, EnrichmentAddsNoSecondCopyOfStoredNames)
 {
     KeptUntilExit kept;
     ConfigRoot root;
-    root.stored(sample());
+    root.stored(stored({{"dcm = \"Adapter\"\n", "dcm = \"Adapter\"\nBus = \"PCI\"\n"}}));
     root.probe(probe_with());
     no_arg_mode = 1;
     int result = 0;
     ASSERT_FALSE(ReconcileConfiguration(&result));
-    for (int t = 0; t < NUM_RECORD_TYPES; ++t) {
-        const ConfigInstance &instance = attrMapping[t];
+    auto copies = [](const ConfigInstance &instance, const char *name) {
+        int n = 0;
         for (int i = 0; i < instance.count; ++i)
-            for (int j = i + 1; j < instance.count; ++j)
-                EXPECT_STRNE(instance.attrs[i].name, instance.attrs[j].name) << instance.className;
-    }
+            n += std::string(instance.attrs[i].name) == name;
+        return n;
+    };
+    EXPECT_EQ(copies(attrMapping[REC_XINPUT], "MouseModel"), 1);
+    EXPECT_EQ(copies(attrMapping[REC_XINPUT], "MouseManufacturer"), 1);
+    EXPECT_EQ(copies(attrMapping[REC_XSCREEN], "AdapterModel"), 1);
+    EXPECT_EQ(copies(attrMapping[REC_XSCREENCONFIG], "MonitorModel"), 1);
+    EXPECT_EQ(copies(attrMapping[REC_XSCREENCONFIG], "Bus"), 2) << "a stored repeat is no copy of the database's";
     EXPECT_STREQ(GetAttributeValue(&attrMapping[REC_XINPUT], 1, "MouseModel"), "PS/2 Mouse (3 buttons)");
 }
 
-} // namespace
-
-namespace {
-
-// The display's database file stands in the stored screen configuration, not
-// in the screen: after the enrichment the display still names it, with or
-// without a probe, so that another monitor maps onto the stored card.
 TEST(Reconcile, StoredBoardStaysForTheNextMapping)
 {
     KeptUntilExit kept;

@@ -2,6 +2,7 @@
 
 #include "xmalloc.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -199,16 +200,19 @@ void RemoveAttribute(ConfigInstance *instances, int n, const char *name)
     }
 }
 
-void DropRepeatedAttributes(ConfigInstance *inst, RepeatedKept kept)
+void DropRepeatedAttributes(ConfigInstance *inst, int32_t stored, RepeatedKept kept)
 {
-    // A pair goes when the one to keep stands before it (keeping the first)
-    // or after it (keeping the last). Pair 0 always stays.
+    // Keeping the first, an appended pair goes when its name stands before
+    // it; keeping the last, any pair goes when an appended pair after it has
+    // its name. Names only the stored pairs hold keep every copy; pair 0
+    // always stays.
     for (int32_t i = 1; i < inst->count;) {
-        int32_t from = kept == KEEP_FIRST_PAIR ? 1 : i + 1;
+        int32_t from = kept == KEEP_FIRST_PAIR ? 1 : std::max(i + 1, stored);
         int32_t to = kept == KEEP_FIRST_PAIR ? i : inst->count;
         bool drop = false;
-        for (int32_t j = from; j < to && !drop; ++j)
-            drop = same_text(inst->attrs[j].name, inst->attrs[i].name);
+        if (kept == KEEP_LAST_PAIR || i >= stored)
+            for (int32_t j = from; j < to && !drop; ++j)
+                drop = same_text(inst->attrs[j].name, inst->attrs[i].name);
         if (!drop) {
             ++i;
             continue;
@@ -217,6 +221,8 @@ void DropRepeatedAttributes(ConfigInstance *inst, RepeatedKept kept)
         std::free(inst->attrs[i].value);
         std::memmove(inst->attrs + i, inst->attrs + i + 1, sizeof(AttrPair) * (inst->count - i - 1));
         --inst->count;
+        if (i < stored)
+            --stored;
     }
 }
 
@@ -238,11 +244,12 @@ void AdoptManufModel(const ConfigInstance *copies, RepeatedKept kept)
 {
     for (int c = 0; c < NUM_CATEGORIES; ++c) {
         ConfigInstance &inst = attrMapping[devAttrs[c]];
-        if (copies[devAttrs[c]].count == inst.count)
+        int32_t stored = inst.count;
+        if (copies[devAttrs[c]].count == stored)
             continue;
         FreeMappingRec(&inst);
         CopyMappingRec(&inst, &copies[devAttrs[c]]);
-        DropRepeatedAttributes(&inst, kept);
+        DropRepeatedAttributes(&inst, stored, kept);
 
         std::string prefix = dnsNames[c];
         const char *file = GetAttributeValue(&inst, 1, extraAttrDev[c]);

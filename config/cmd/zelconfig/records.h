@@ -111,11 +111,13 @@ char *GetAttributeValue(ConfigInstance *instances, int n, const char *name);
 void SetAttributeValue(ConfigInstance *instances, int n, const char *name, const char *value);
 // In each instance: frees the first pair called name and closes the gap.
 void RemoveAttribute(ConfigInstance *instances, int n, const char *name);
-// devcatalog appends the manufacturer and model names it reads even where the
-// instance already has them: each name keeps only one pair, its first (the
-// stored one) or its last (the newest); pair 0, the instance name, stays.
+// devcatalog appends the manufacturer and model names it reads (after the
+// first `stored` pairs) even where the instance already has them: each name
+// it appended keeps only one pair, its first (the stored one) or its last
+// (the newest). A name only the stored pairs hold keeps every copy; pair 0,
+// the instance name, stays.
 enum RepeatedKept { KEEP_FIRST_PAIR, KEEP_LAST_PAIR };
-void DropRepeatedAttributes(ConfigInstance *inst, RepeatedKept kept);
+void DropRepeatedAttributes(ConfigInstance *inst, int32_t stored, RepeatedKept kept);
 // Gives a device record a new array of the pairs ("Manufacturer", m),
 // ("Model", mo), (key, file), copies with "Unknown" for null, and
 // (checksumName, checksum) when a checksum is given. The old array is left
@@ -124,11 +126,12 @@ void SetDevicePairs(DeviceRecord *record, const char *manufacturer, const char *
                     const char *file, const char *checksumName = nullptr, const char *checksum = nullptr);
 // Takes devcatalog's enriched copy of the five mapping records
 // (CDModuleGetManufModel): each category whose record devAttrs[c] gained
-// pairs gets a deep copy of it, trimmed by DropRepeatedAttributes(kept), and
-// its AttrDevRec, DevRec and VLDevRec renewed from it: the prefixed
-// manufacturer and model, and the database file of the record or else of the
-// first mapping record naming one (the display's "board" stands in the
-// screen configuration, not in the screen). The copies stay the caller's.
+// pairs gets a deep copy of it, trimmed by DropRepeatedAttributes(kept) of
+// the names it gained, and its AttrDevRec, DevRec and VLDevRec renewed from
+// it: the prefixed manufacturer and model, and the database file of the
+// record or else of the first mapping record naming one (the display's
+// "board" stands in the screen configuration, not in the screen). The copies
+// stay the caller's.
 void AdoptManufModel(const ConfigInstance *copies, RepeatedKept kept);
 // The category of a keyword of catnames; -1 for any other word.
 int GetDevTypeByName(const char *keyword);

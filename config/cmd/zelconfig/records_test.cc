@@ -115,22 +115,49 @@ TEST(RemoveAttribute, FreesTheFirstPairAndClosesTheGap)
     EXPECT_EQ(pairs_of(owned.all[1]), (Pairs{{"name", "d"}}));
 }
 
-TEST(DropRepeatedAttributes, KeepsOnePairOfEachNameAsAsked)
+// devcatalog appends manufacturer and model pairs after the stored ones
+// (`stored` of them): only a name it appended keeps one pair, the stored one
+// or its own. A name the stored instance repeats by itself keeps every copy.
+TEST(DropRepeatedAttributes, OnlyTheAppendedNamesKeepOnePair)
 {
-    const Pairs appended = {{"name", "m"},          {"MouseModel", "stored"}, {"ptrfile", "ps2-3.ptr"},
-                            {"MouseModel", "older"}, {"buttons", "3"},         {"MouseModel", "newest"}};
     struct Case {
-        RepeatedKept kept;
-        Pairs expected;
+        const char *what;
+        Pairs pairs;
+        int stored;
+        Pairs first, last; // kept with KEEP_FIRST_PAIR, KEEP_LAST_PAIR
     } cases[] = {
-        {KEEP_FIRST_PAIR, {{"name", "m"}, {"MouseModel", "stored"}, {"ptrfile", "ps2-3.ptr"}, {"buttons", "3"}}},
-        {KEEP_LAST_PAIR, {{"name", "m"}, {"ptrfile", "ps2-3.ptr"}, {"buttons", "3"}, {"MouseModel", "newest"}}},
+        {"appended name already stored",
+         {{"name", "m"}, {"MouseModel", "stored"}, {"ptrfile", "ps2-3.ptr"}, {"MouseManufacturer", "Generic"},
+          {"MouseModel", "newest"}},
+         3,
+         {{"name", "m"}, {"MouseModel", "stored"}, {"ptrfile", "ps2-3.ptr"}, {"MouseManufacturer", "Generic"}},
+         {{"name", "m"}, {"ptrfile", "ps2-3.ptr"}, {"MouseManufacturer", "Generic"}, {"MouseModel", "newest"}}},
+        {"stored attribute repeated",
+         {{"name", "s"}, {"res", "640x480"}, {"res", "800x600"}, {"board", "b.xqa"}, {"MonitorModel", "m"}},
+         4,
+         {{"name", "s"}, {"res", "640x480"}, {"res", "800x600"}, {"board", "b.xqa"}, {"MonitorModel", "m"}},
+         {{"name", "s"}, {"res", "640x480"}, {"res", "800x600"}, {"board", "b.xqa"}, {"MonitorModel", "m"}}},
+        {"stored repeat of an appended name",
+         {{"name", "m"}, {"MouseModel", "a"}, {"MouseModel", "b"}, {"MouseModel", "db"}},
+         3,
+         {{"name", "m"}, {"MouseModel", "a"}, {"MouseModel", "b"}},
+         {{"name", "m"}, {"MouseModel", "db"}}},
+        {"appended twice for a repeated file attribute",
+         {{"name", "m"}, {"ptrfile", "p"}, {"ptrfile", "p"}, {"MouseModel", "x"}, {"MouseModel", "x"}},
+         3,
+         {{"name", "m"}, {"ptrfile", "p"}, {"ptrfile", "p"}, {"MouseModel", "x"}},
+         {{"name", "m"}, {"ptrfile", "p"}, {"ptrfile", "p"}, {"MouseModel", "x"}}},
+        {"nothing appended", {{"name", "m"}, {"dev", "a"}, {"dev", "b"}}, 3,
+         {{"name", "m"}, {"dev", "a"}, {"dev", "b"}}, {{"name", "m"}, {"dev", "a"}, {"dev", "b"}}},
     };
     for (const Case &c : cases) {
-        Instances owned;
-        ConfigInstance &inst = owned.add("XINPUT", appended);
-        DropRepeatedAttributes(&inst, c.kept); // the leak checker sees the dropped pairs freed
-        EXPECT_EQ(pairs_of(inst), c.expected);
+        for (RepeatedKept kept : {KEEP_FIRST_PAIR, KEEP_LAST_PAIR}) {
+            SCOPED_TRACE(std::string(c.what) + (kept == KEEP_FIRST_PAIR ? ", first kept" : ", last kept"));
+            Instances owned;
+            ConfigInstance &inst = owned.add("XINPUT", c.pairs);
+            DropRepeatedAttributes(&inst, c.stored, kept); // the leak checker sees the dropped pairs freed
+            EXPECT_EQ(pairs_of(inst), kept == KEEP_FIRST_PAIR ? c.first : c.last);
+        }
     }
 }
 

@@ -207,6 +207,8 @@ int configure(bool *finished)
                 std::fputs("All devices are configured...\n", stderr);
                 return 0;
             }
+            if (VLconfig_unusable())
+                return 1; // reported; the run would only read it again
             return do_xconfig();
         }
     }
@@ -334,7 +336,8 @@ int zelconfig_main(int argc, char **argv)
         break;
     }
     case Mode::unconfigure:
-        ReadVLconfigFile();
+        if (ReadVLconfigFile() == -2 && !get_server_mode())
+            return 1; // reported; never written over
         result = do_unconfig();
         break;
     }
