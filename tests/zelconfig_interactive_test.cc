@@ -120,6 +120,7 @@ protected:
         options.term = term;
         options.env = box.env();
         options.env.push_back("ZELCONFIG_DISPLAY=" + display.number());
+        options.env.push_back("TERMINFO_DIRS=" + test_terminfo_dir() + ":"); // the test entries
         return std::make_unique<PtyScreen>(box.path(kZelconfig), args, options);
     }
     // Sends keys on the screen titled `title` and waits for the next screen.
@@ -371,24 +372,30 @@ TEST_F(ReplacedCard, NeverTestedConfigurationOffersEveryCategory)
 }
 
 // At 80x24 the warning keeps its opening in view, on both roads to it (a
-// replaced card: two categories; never tested: all three): the body gives up
-// blank rows and list rows instead.
+// replaced card: two categories; never tested: all three), on a colour
+// terminal, a monochrome one and one without function keys: the body gives
+// up blank rows and list rows instead.
 TEST_F(ReplacedCard, MismatchWarningKeepsItsOpeningAt80x24)
 {
     for (bool never_tested : {false, true}) {
-        SCOPED_TRACE(never_tested ? "never tested" : "replaced card");
         if (never_tested)
             store_untested([&] { return start({"-t"}); }, box);
-        auto screen = start({"-t"}, 24);
-        ASSERT_TRUE(screen->wait_for_input());
-        EXPECT_EQ(screen->row_text(2), "  WARNING!") << screen->text();
-        EXPECT_EQ(screen->row_text(3), "  zelconfig has determined that the following devices may be either");
-        EXPECT_TRUE(has(screen->text(), "Your previously recorded configuration is:")) << screen->text();
-        EXPECT_TRUE(has(screen->text(), "Pointing Device: ")) << screen->text();
-        EXPECT_TRUE(has(screen->text(), "[X] Change ")) << screen->text();
-        EXPECT_EQ(screen->row_text(23), "    F2_Continue    F3_Bypass    F5_Bypass&Suppress    F6_Help");
-        screen->send(kF3);
-        screen->wait_exit();
+        for (const char *term : {"xterm-256color", "vt100", "xterm-nofkeys"}) {
+            SCOPED_TRACE(std::string(never_tested ? "never tested" : "replaced card") + " on " + term);
+            auto screen = start({"-t"}, 24, term);
+            ASSERT_TRUE(screen->wait_for_input());
+            EXPECT_EQ(screen->row_text(2), "  WARNING!") << screen->text();
+            EXPECT_EQ(screen->row_text(3), "  zelconfig has determined that the following devices may be either");
+            EXPECT_TRUE(has(screen->text(), "Your previously recorded configuration is:")) << screen->text();
+            EXPECT_TRUE(has(screen->text(), "Pointing Device: ")) << screen->text();
+            EXPECT_TRUE(has(screen->text(), "[X] Change ")) << screen->text();
+            const bool esc = std::string(term) == "xterm-nofkeys";
+            EXPECT_EQ(screen->row_text(23),
+                      esc ? "    Esc-2_Continue    Esc-3_Bypass    Esc-5_Bypass&Suppress    Esc-6_Help"
+                          : "    F2_Continue    F3_Bypass    F5_Bypass&Suppress    F6_Help");
+            screen->send("\x1b" "3"); // Esc-3 stands for F3 everywhere
+            EXPECT_TRUE(screen->wait_exit().exited);
+        }
     }
 }
 
