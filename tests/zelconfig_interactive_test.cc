@@ -532,8 +532,10 @@ TEST_F(ReplacedCard, TheTrialShowsTheChosenBoardsPicture)
     EXPECT_EQ(box.png_size("/var/log/zelconfig/trial-scan.png"), std::pair(1024, 768));
     RunResult run = box.run(kQorhost, {"-o", box.path("/scan.png")});
     EXPECT_EQ(run.exit.code, 0) << run.err;
-    EXPECT_EQ(run.out, "1024x768 16-bit on GeForce2 MX: 0 pixels differ from the software picture\n");
+    const std::string geforce = "1024x768 16-bit on GeForce2 MX: 0 pixels differ from the software picture\n";
+    EXPECT_EQ(run.out, geforce);
     EXPECT_EQ(box.png_size("/scan.png"), std::pair(1024, 768));
+    EXPECT_TRUE(has(box.read_file("/var/log/zelconfig/trial.log"), geforce)) << "the trial's own line";
 
     screen = start({});
     ASSERT_TRUE(screen->wait_for_input());
@@ -542,7 +544,10 @@ TEST_F(ReplacedCard, TheTrialShowsTheChosenBoardsPicture)
     EXPECT_EQ(screen->wait_exit().code, 0);
     run = box.run(kQorhost, {});
     EXPECT_EQ(run.exit.code, 0) << run.err;
-    EXPECT_EQ(run.out, "1024x768 16-bit on RIVATNT2: 0 pixels differ from the software picture\n");
+    const std::string tnt2 = "1024x768 16-bit on RIVATNT2: 0 pixels differ from the software picture\n";
+    EXPECT_EQ(run.out, tnt2);
+    EXPECT_TRUE(has(box.read_file("/var/log/zelconfig/trial.log"), tnt2));
+    EXPECT_TRUE(has(box.read_file("/var/log/zelconfig/trial.log.old"), geforce)) << "the first trial's log";
 }
 
 // A configuration whose handler is not there: the trial fails as a server
@@ -557,7 +562,11 @@ TEST_F(ReplacedCard, AMissingHandlerFailsTheTrial)
     on(*screen, kConfirm, {kF2});
     on(*screen, kTest, {kF2});
     ASSERT_EQ(screen->row_text(0), "  Error Notification") << screen->text();
-    EXPECT_TRUE(has(screen->text(), "The last line it wrote: Xqor: ")) << screen->text();
+    EXPECT_TRUE(has(screen->text(), "The last line it wrote: qorhost: cannot load the handler")) << screen->text();
+    const std::string log = box.read_file("/var/log/zelconfig/trial.log");
+    EXPECT_TRUE(has(log, "qorhost: cannot load the handler ddxQVTXnvidia.so.1: " +
+                             box.path("/usr/velora/lib/modules/ddxQVTXnvidia.so.1") + ": cannot open shared object file"))
+        << log;
     on(*screen, "Error Notification", {kF2});
     EXPECT_EQ(screen->text(), confirmation) << "the confirmation screen comes back";
     EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce) << "the previous file is back after the trial";

@@ -81,13 +81,16 @@ bool screen_works()
     }
     int status = 0;
     while (waitpid(pid, &status, 0) < 0)
-        if (errno != EINTR)
+        if (errno != EINTR) {
+            std::fprintf(stderr, "Xqor: cannot wait for %s: %s\n", host.c_str(), std::strerror(errno));
             return false;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0)
-        return true;
-    std::fprintf(stderr, "Xqor: the configured screen does not work (qorhost %s %d); the server does not start\n",
-                 WIFEXITED(status) ? "exit status" : "signal", WIFEXITED(status) ? WEXITSTATUS(status) : WTERMSIG(status));
-    return false;
+        }
+    // A qorhost that exited has said what failed in its last line; that line
+    // stays the last of the server's output.
+    if (WIFSIGNALED(status))
+        std::fprintf(stderr, "Xqor: %s ended by signal %d; the server does not start\n", host.c_str(),
+                     WTERMSIG(status));
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
