@@ -41,6 +41,15 @@ size_t occurrences(const std::string &text, const std::string &part)
     return count;
 }
 
+// The text with every line ended by a carriage return and a newline.
+std::string crlf(const std::string &text)
+{
+    std::string out;
+    for (char c : text)
+        out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
 std::string host()
 {
     char name[257] = {};
@@ -70,6 +79,12 @@ TEST_F(Silent, SysidcfgConfiguresWithoutScreensAndRemovesTheMarker)
         {"every device", kOthers + kKeyboard + kDisplay + kMonitor + kPointer, kAllConfigured},
         {"no keyboard", kDisplay + kOthers + kPointer + kMonitor,
          std::string("Warning: keyboard information not in sysidcfg, use default.\n") + kAllConfigured},
+        {"server and instance in quotes",
+         kOthers + kKeyboard +
+             "display=\"srv:QVTXnvidia\" {ddxHandler=ddxQVTXnvidia.so.1 ddxInitFunc=QVTXnvidiaInit}\n" + kMonitor +
+             kPointer,
+         kAllConfigured},
+        {"CRLF line ends", crlf(kOthers + kKeyboard + kDisplay + kMonitor + kPointer), kAllConfigured},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -90,6 +105,7 @@ TEST_F(Silent, SysidcfgConfiguresWithoutScreensAndRemovesTheMarker)
                                  "TestedByUser = \"3\""})
             EXPECT_TRUE(has(written, part)) << part << "\n" << written;
         EXPECT_EQ(occurrences(written, "MouseManufacturer = "), 1u) << written;
+        EXPECT_FALSE(has(written, "\r")) << written;
         EXPECT_FALSE(has(written, "timezone")) << written;
     }
 }

@@ -102,17 +102,18 @@ bool is_device_entry(const std::string &token)
 
 // A client name that stands in the database as one token of its line (a
 // double quote would take the rest of the line into the name's token, and
-// the old descriptions would stay in front of the new ones).
+// the old descriptions would stay in front of the new ones; an "=" or ":"
+// makes the name read as an entry, "display=x", or as a server).
 bool usable_client_name(const std::string &client)
 {
-    return !client.empty() && client.find_first_of(" \t\r\n\\\"") == std::string::npos;
+    return !client.empty() && client.find_first_of(" \t\r\n\\\"=:") == std::string::npos;
 }
 
 void refuse_client_name(const std::string &client)
 {
     std::string message = "zelconfig: \"" + client +
                           "\" cannot be a client name in /etc/bootparams: it is empty or holds white space, a "
-                          "backslash or a double quote.";
+                          "backslash, a double quote, \"=\" or \":\".";
     ui_error(message.c_str(), 1);
 }
 
@@ -121,6 +122,28 @@ std::string joined_continuations(std::string line)
     for (size_t at = 0; (at = line.find("\\\n", at)) != std::string::npos; at += 2)
         line.replace(at, 2, "  ");
     return line;
+}
+
+// Whether the backslashes that end text[0, end) are odd in number: the last
+// one escapes what follows.
+bool escapes_next(const std::string &text, size_t end)
+{
+    size_t first = end;
+    while (first > 0 && text[first - 1] == '\\')
+        --first;
+    return (end - first) % 2 != 0;
+}
+
+// Ends text with a complete line: a newline that no backslash escapes. A
+// lone backslash at the end keeps its character and gets a space to escape
+// instead; a continuation at the end joins an empty line.
+void end_line(std::string &text)
+{
+    if (text.empty() || (text.back() == '\n' && !escapes_next(text, text.size() - 1)))
+        return;
+    if (text.back() != '\n' && escapes_next(text, text.size()))
+        text += ' ';
+    text += '\n';
 }
 
 // The client's new line: its other entries (or its name alone), then the
@@ -141,7 +164,8 @@ std::string client_line(const std::string &client, const std::string *old_line, 
         line.pop_back();
     if (line == client)
         return "";
-    return line + "\n";
+    end_line(line);
+    return line;
 }
 
 int commit_line(const char *client_name, bool with_devices)
@@ -172,8 +196,8 @@ int commit_line(const char *client_name, bool with_devices)
     if (start == std::string::npos) {
         std::string line = client_line(client, nullptr, with_devices);
         updated = text;
-        if (!line.empty() && !updated.empty() && updated.back() != '\n')
-            updated += '\n';
+        if (!line.empty())
+            end_line(updated);
         updated += line;
     } else {
         size_t end = DescriptionLineEnd(text, start);

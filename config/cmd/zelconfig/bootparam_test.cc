@@ -56,6 +56,9 @@ TEST_F(BootparamTest, CommitRewritesOnlyTheClientsLine)
         {"no database yet", std::nullopt, "c1 " + devices() + "\n"},
         {"a physical line after a continuation is no line of its own", "a x \\\nc1 display=o:d\nb y\n",
          "a x \\\nc1 display=o:d\nb y\nc1 " + devices() + "\n"},
+        // The new line must not become part of the last one.
+        {"appended after a last line ending in a continuation", "a x \\\n", "a x \\\n\nc1 " + devices() + "\n"},
+        {"appended after a last line ending in a backslash", "a x\\", "a x\\ \nc1 " + devices() + "\n"},
     };
     for (const Case &c : cases) {
         if (c.before)
@@ -83,6 +86,8 @@ TEST_F(BootparamTest, RemoveTakesTheDeviceEntriesAndAnEmptiedLine)
          "a x \\\nc1 display=o:d\nb y\n"},
         {"so does one after a comment continued", "# c0 retired \\\nc1 display=o:d\nb y\n",
          "# c0 retired \\\nc1 display=o:d\nb y\n"},
+        // Its newline must not become a continuation that takes in the next line.
+        {"a rewritten line ending in a backslash", "c1 root=s:/r\\ display=o:d\nb y\n", "c1 root=s:/r\\ \nb y\n"},
     };
     for (const Case &c : cases) {
         root.write(kBootparams, c.before);
@@ -95,7 +100,7 @@ TEST_F(BootparamTest, ClientNamesThatCannotStandInTheDatabaseAreRefused)
 {
     const std::string before = "a x\nc1 display=o:d\n";
     root.write(kBootparams, before);
-    for (const char *client : {"", "c1 root=evil", "c1\n* display=evil:x", "c\\1", "c\"1"}) {
+    for (const char *client : {"", "c1 root=evil", "c1\n* display=evil:x", "c\\1", "c\"1", "display=x", "c:1"}) {
         testing::internal::CaptureStderr();
         EXPECT_EQ(CommitBootparam(client), -1) << client;
         EXPECT_NE(testing::internal::GetCapturedStderr().find("cannot be a client name in /etc/bootparams"),

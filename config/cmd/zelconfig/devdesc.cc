@@ -82,9 +82,10 @@ std::string logical_line(std::string_view text, size_t start, std::string_view j
     return line;
 }
 
-std::vector<std::string> descriptions_of(std::string_view text, std::string_view client, std::string_view joiner)
+std::vector<std::string> descriptions_of(std::string_view text, std::string_view client, std::string_view joiner,
+                                         bool answer_file)
 {
-    size_t start = FindClientLine(text, client, true);
+    size_t start = FindClientLine(text, client, answer_file);
     if (start == std::string_view::npos)
         return {};
     return zel::_fill_ptrs(logical_line(text, start, joiner));
@@ -104,17 +105,13 @@ size_t quoted_run_end(std::string_view text, size_t at, bool &quoted)
 }
 
 // Where a description that starts at `start` ends: at the first separator
-// before its ':', or else at the first separator after it outside double
-// quotes (the quoted state coming from the description before), or at the
-// end of the line.
-size_t description_end(std::string_view line, size_t start, bool &quoted)
+// outside double quotes, counted from its own start (a quote before the
+// ':', as in display="srv:name", is one of its quotes, and the quotes of one
+// description do not run on into the next), or at the end of the line.
+size_t description_end(std::string_view line, size_t start)
 {
-    size_t at = start;
-    while (at < line.size() && line[at] != ':' && !separator_at(line, at))
-        ++at;
-    if (at >= line.size() || line[at] != ':')
-        return at;
-    return quoted_run_end(line, at, quoted);
+    bool quoted = false;
+    return quoted_run_end(line, start, quoted);
 }
 
 std::string without_quotes_after_colon(std::string description)
@@ -225,18 +222,17 @@ std::vector<std::string> zel::_fill_ptrs(std::string_view line)
             starts.push_back(at);
 
     std::vector<std::string> descriptions;
-    bool quoted = false;
     for (size_t start : starts) {
-        size_t end = description_end(line, start, quoted);
+        size_t end = description_end(line, start);
         descriptions.push_back(without_quotes_after_colon(std::string(line.substr(start, end - start))));
     }
     return descriptions;
 }
 
-std::vector<std::string> zel::_find_keywords(std::string_view text, std::string_view client)
+std::vector<std::string> zel::_find_keywords(std::string_view text, std::string_view client, bool answer_file)
 {
-    std::vector<std::string> found = descriptions_of(text, client, " ");
-    for (const std::string &fallback : descriptions_of(text, kDefaultClient, "")) {
+    std::vector<std::string> found = descriptions_of(text, client, " ", answer_file);
+    for (const std::string &fallback : descriptions_of(text, kDefaultClient, "", answer_file)) {
         if (found.size() >= kMaxDescriptions)
             break;
         bool present = std::any_of(found.begin(), found.end(), [&](const std::string &d) {
@@ -418,11 +414,11 @@ int processAttrs(const std::string &text)
         return -1;
     ConfigEditInit();
     CreateMappingRecords();
-    ApplyClientDescriptions(text, SYSID_CLIENT);
+    ApplyClientDescriptions(text, SYSID_CLIENT, true);
     return 0;
 }
 
-void ApplyClientDescriptions(std::string_view text, std::string_view client)
+void ApplyClientDescriptions(std::string_view text, std::string_view client, bool answer_file)
 {
     attrMapCount = NUM_RECORD_TYPES;
     attrMapping = static_cast<ConfigInstance *>(xmalloc(sizeof(ConfigInstance) * NUM_RECORD_TYPES));
@@ -430,7 +426,7 @@ void ApplyClientDescriptions(std::string_view text, std::string_view client)
         attrMapping[t] = ConfigInstance{xstrdup(classDevNames[t]), nullptr, 0};
     LoadDeviceLists();
 
-    for (const std::string &description : zel::_find_keywords(text, client)) {
+    for (const std::string &description : zel::_find_keywords(text, client, answer_file)) {
         size_t colon = description.find(':');
         if (colon == std::string::npos)
             continue; // no server part: where its node starts is unknown

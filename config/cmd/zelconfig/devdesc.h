@@ -30,12 +30,16 @@ namespace zel {
 // start of text.
 int _skip_sep(std::string_view text);
 // The descriptions of one description line, in the order display, keyboard,
-// pointer, monitor whatever their order in the line; double quotes after the
-// first ':' removed.
+// pointer, monitor whatever their order in the line; each ends at the first
+// separator outside the double quotes counted from its own start; double
+// quotes after the first ':' removed.
 std::vector<std::string> _fill_ptrs(std::string_view line);
 // The descriptions of `client` in text, completed by those of the default
-// line "*" for the categories the client's line lacks; at most four.
-std::vector<std::string> _find_keywords(std::string_view text, std::string_view client);
+// line "*" for the categories the client's line lacks; at most four. The
+// client's line is found as the boot-parameters writer finds it, and, in the
+// converted answer-file text (`answer_file`), also ended by a ':'
+// ("xxx:display=...").
+std::vector<std::string> _find_keywords(std::string_view text, std::string_view client, bool answer_file = false);
 // The tokens of text: separated by separators, a double-quoted part keeping
 // its separators.
 std::vector<std::string> _find_space(std::string_view text);
@@ -97,9 +101,9 @@ int processAttrs(const std::string &text);
 
 // The steps shared with the boot-parameters reader: a fresh attrMapping of
 // five instances named after classDevNames, the device lists loaded, each
-// description of `client` that has attributes applied, then the "XDISPLAY"
-// instance.
-void ApplyClientDescriptions(std::string_view text, std::string_view client);
+// description of `client` that has attributes applied (found as
+// _find_keywords finds them), then the "XDISPLAY" instance.
+void ApplyClientDescriptions(std::string_view text, std::string_view client, bool answer_file = false);
 // Instance 4 becomes "XDISPLAY" "0" naming the pointer and screen instances.
 void SetDisplayInstance(void);
 // The category's device records say "Unknown" (manufacturer, model and

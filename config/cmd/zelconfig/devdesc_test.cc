@@ -31,6 +31,7 @@ TEST(FindKeywords, ClientAndDefaultLines)
         std::string text;
         std::string client;
         Strings found;
+        bool answer_file = false; // the converted answer-file text, "xxx:display=..."
     } cases[] = {
         {"slot order, not line order", "c1 monitor=s:m;__a__=1 pointer=s:p;__b__=2 display=s:d;__c__=3\n", "c1",
          {"display=s:d;__c__=3", "pointer=s:p;__b__=2", "monitor=s:m;__a__=1"}},
@@ -56,12 +57,17 @@ TEST(FindKeywords, ClientAndDefaultLines)
         {"an escaped backslash at the end continues nothing", "c1 root=s:/r\\\\\nc2 display=s:two;__a__=1\n", "c1",
          {}},
         {"the sysidcfg client", "xxx:display=srv:QVTXnvidia;__ddxHandler__=ddx.so; pointer=srv:p;", "xxx",
-         {"display=srv:QVTXnvidia;__ddxHandler__=ddx.so;", "pointer=srv:p;"}},
+         {"display=srv:QVTXnvidia;__ddxHandler__=ddx.so;", "pointer=srv:p;"}, true},
+        {"quotes count from the start of each description",
+         "xxx:display=\"srv:QVTXnvidia\";__a__=1; pointer=srv:p;__b__=\"x y\"; monitor=srv:m;__c__=3;", "xxx",
+         {"display=\"srv:QVTXnvidia;__a__=1;", "pointer=srv:p;__b__=x y;", "monitor=srv:m;__c__=3;"}, true},
+        {"a name followed by ':' is another client", "c1:old display=s:old\nc1 display=s:new\n", "c1",
+         {"display=s:new"}},
         {"a description without ':' ends at its separator", "c1 display=nocolon pointer=s:p;__a__=1\n", "c1",
          {"display=nocolon", "pointer=s:p;__a__=1"}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(zel::_find_keywords(c.text, c.client), c.found) << c.name;
+        EXPECT_EQ(zel::_find_keywords(c.text, c.client, c.answer_file), c.found) << c.name;
 }
 
 TEST(FindSpace, TokensKeepQuotedSeparators)

@@ -24,9 +24,11 @@ const char *const kLookupCommand = "/sbin/bpgetfile";
 // identification data.
 const char *const kPnpMonitor = "pnp/edidgen.vda";
 
+// A carriage return is white space too: answer files written with CRLF line
+// ends would otherwise carry it in every value.
 bool is_space(char c)
 {
-    return c == ' ' || c == '\t' || c == '\n';
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
 bool ends_word(char c)
