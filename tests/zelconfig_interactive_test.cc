@@ -433,7 +433,7 @@ TEST_F(ReplacedCard, FailedTrialSaysWhyAndReturnsToTheConfirmationScreen)
         std::string shown = screen->text();
         EXPECT_TRUE(has(shown, "ended before it")) << shown;
         EXPECT_TRUE(has(shown, "accepted clients (exit status 1).")) << shown;
-        EXPECT_TRUE(has(shown, "The last line it wrote: Xqor: no screens found")) << shown;
+        EXPECT_TRUE(has(shown, "It wrote last:\n    Xqor: no screens found\n")) << shown;
         EXPECT_TRUE(has(shown, box.path("/var/log/zelconfig/trial.log"))) << shown;
         EXPECT_TRUE(has(box.read_file("/var/log/zelconfig/trial.log"), "Xqor: no screens found"));
         EXPECT_EQ(box.exists("/var/log/zelconfig/trial.log.old"), trial == 2);
@@ -562,7 +562,7 @@ TEST_F(ReplacedCard, AMissingHandlerFailsTheTrial)
     on(*screen, kConfirm, {kF2});
     on(*screen, kTest, {kF2});
     ASSERT_EQ(screen->row_text(0), "  Error Notification") << screen->text();
-    EXPECT_TRUE(has(screen->text(), "The last line it wrote: qorhost: cannot load the handler")) << screen->text();
+    EXPECT_TRUE(has(screen->text(), "It wrote last:\n    qorhost: cannot load the handler")) << screen->text();
     const std::string log = box.read_file("/var/log/zelconfig/trial.log");
     EXPECT_TRUE(has(log, "qorhost: cannot load the handler ddxQVTXnvidia.so.1: " +
                              box.path("/usr/velora/lib/modules/ddxQVTXnvidia.so.1") + ": cannot open shared object file"))

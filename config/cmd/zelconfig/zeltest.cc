@@ -607,19 +607,28 @@ std::string how_it_ended(int status)
     return "exit status " + std::to_string(WEXITSTATUS(status));
 }
 
-// The last line the server or the test client wrote in the trial's log (the
-// driver's or the stand-in's reason), cut to a screen's width; "" for none.
-std::string last_log_line()
+// The last few lines the server or the test client wrote in the trial's log
+// (the driver's or the stand-in's reason is among them), each cut to about
+// two screen rows; "" for none.
+std::string last_log_lines()
 {
+    constexpr size_t kLines = 3, kShown = 160;
     std::ifstream log(zel::root_path(zelcheck::kTrialLog));
-    std::string line, last;
-    while (std::getline(log, line))
-        if (line.find_first_not_of(" \t\r") != std::string::npos)
-            last = line;
-    constexpr size_t kShown = 200;
-    if (last.size() > kShown)
-        last = last.substr(0, kShown) + "...";
-    return last;
+    std::vector<std::string> last;
+    std::string line;
+    while (std::getline(log, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos)
+            continue;
+        if (line.size() > kShown)
+            line = line.substr(0, kShown) + "...";
+        last.push_back(line);
+        if (last.size() > kLines)
+            last.erase(last.begin());
+    }
+    std::string text;
+    for (const std::string &l : last)
+        text += "\n  " + l;
+    return text;
 }
 
 } // namespace
@@ -672,9 +681,9 @@ std::string trial_failure_text(const TrialOutcome &outcome, const TrialTimings &
                  " seconds.";
         break;
     }
-    std::string said = server_said ? last_log_line() : "";
+    std::string said = server_said ? last_log_lines() : "";
     if (!said.empty())
-        reason += "\nThe last line it wrote: " + said;
+        reason += "\nIt wrote last:" + said;
     if (outcome.log_errno)
         return reason + "\nThe X server's output could not be kept in " + zel::root_path(kTrialLog) + ": " +
                std::strerror(outcome.log_errno) + ".";

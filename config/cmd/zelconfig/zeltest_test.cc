@@ -247,9 +247,9 @@ TEST_F(Trial, EveryEndIsNamed)
         {"driver refused the board", "echo 'Xqor: the driver declined the board'; exit 1", "exit 1",
          TrialEnd::server_ended,
          {"ended before it accepted clients (exit status 1).",
-          "The last line it wrote: Xqor: the driver declined the board"}},
+          "It wrote last:\n  Xqor: the driver declined the board"}},
         {"never ready", "echo starting; exec sleep 60", "exit 1", TrialEnd::server_not_ready,
-         {"accepted no client within", "The last line it wrote: starting"}},
+         {"accepted no client within", "It wrote last:\n  starting\n"}},
         {"server lost", kXvfbServer, "kill -TERM $(cat \"$ZELCONFIG_ROOT/server.pid\")\nexec sleep 60",
          TrialEnd::server_lost, {"ended while the test image was up"}},
     };
