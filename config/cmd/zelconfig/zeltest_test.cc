@@ -253,8 +253,11 @@ TEST_F(Trial, EveryEndIsNamed)
         {"server lost", kXvfbServer, "kill -TERM $(cat \"$ZELCONFIG_ROOT/server.pid\")\nexec sleep 60",
          TrialEnd::server_lost, {"ended while the test image was up"}},
     };
+    // Readiness is seen within an attempt: long attempts cost the servers
+    // that come up nothing, and give a loaded machine's Xvfb time to start.
     TrialTimings timings = short_timings();
-    timings.readiness_attempts = 5;
+    timings.readiness_attempts = 3;
+    timings.attempt_wait_ms = 1000;
     timings.client_ms = 2000;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
