@@ -11,8 +11,9 @@
 // Prints "WxH D-bit on CHIP: N pixels differ from the software picture".
 // Exit status: 0 the driver took the screen and the pictures agree; 1 they
 // differ; 2 the configuration or the database cannot give a screen; 3 the
-// driver cannot be loaded; 4 the driver declined the board or the mode; 5 a
-// picture cannot be written. Each failure prints one line naming its cause.
+// driver cannot be loaded; 4 the driver declined the board or the mode, or
+// misused the board; 5 a picture cannot be written. Each failure prints one
+// line naming its cause.
 #include "board_lookup.h"
 #include "driver_module.h"
 #include "font_file.h"
@@ -141,7 +142,7 @@ int main(int argc, char **argv)
         return fail(kDeclined, "the driver declined " + mode_text(*setup) + " at " + describe(setup->refresh) +
                                    ": " + driver_message());
 
-    const std::string caption = mode_text(*setup) + " on " + info->chipName;
+    const std::string caption = mode_text(*setup) + " on " + (info->chipName ? info->chipName : "an unnamed chip");
     Pictures pictures = draw_pictures(board, screen, {terminal->font(), proportional->font()}, caption);
     for (const auto &[picture, path] : {std::pair{&pictures.scan, options.scan}, {&pictures.reference, options.reference}})
         if (!path.empty() && !kitimage::writePng(*picture, path, &error))
