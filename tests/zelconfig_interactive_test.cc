@@ -489,11 +489,7 @@ TEST_F(ReplacedCard, RunEndedDuringTheTrialPutsThePreviousFileBack)
             EXPECT_TRUE(end.exited && end.code == 1) << end.code;
         EXPECT_EQ(box.read_file(kVLconfig), kStoredGeForce);
         EXPECT_EQ(screen->modes(), screen->modes_at_start());
-        // A signal ends the trial, whose server is collected before the
-        // program ends; the end on a smaller terminal leaves the server to
-        // its SIGTERM on the program's death, which may still be on its way.
-        if (how != "smaller terminal")
-            EXPECT_EQ(access(display.socket().c_str(), F_OK), -1) << "the trial server outlived the run";
+        EXPECT_EQ(access(display.socket().c_str(), F_OK), -1) << "the trial server outlived the run";
     }
     EXPECT_TRUE(box.commands().empty()) << "no keyboard commands after an interrupted run";
 }

@@ -439,6 +439,36 @@ zelcheck::TrialEnd ending(const Trial &trial, int result)
     return result > 0 ? TrialEnd::confirmed : TrialEnd::not_confirmed;
 }
 
+// The trial running now, for a program that ends with exit in its middle
+// (a terminal made smaller, a fatal error): its children are ended and
+// collected on the way out, so that no server is left on the display.
+struct RunningTrial {
+    Trial *trial = nullptr;
+    int grace_ms = 0;
+    pid_t owner = -1;
+} running;
+
+void end_running_trial_at_exit()
+{
+    if (running.trial && getpid() == running.owner)
+        end_trial(*running.trial, running.grace_ms);
+    running.trial = nullptr;
+}
+
+// Marks `trial` as the running one while it lives.
+class TrialRunning {
+public:
+    TrialRunning(Trial &trial, int grace_ms)
+    {
+        static const bool registered = std::atexit(end_running_trial_at_exit) == 0;
+        (void)registered;
+        running = {&trial, grace_ms, getpid()};
+    }
+    ~TrialRunning() { running.trial = nullptr; }
+    TrialRunning(const TrialRunning &) = delete;
+    TrialRunning &operator=(const TrialRunning &) = delete;
+};
+
 // The trial's log below the root: the previous trial's is kept once as
 // ".old". An open descriptor, or -1 with errno set.
 int open_trial_log()
@@ -535,6 +565,7 @@ TrialOutcome run_trial(const TrialTimings &timings)
     setenv("DISPLAY", zel::display_name()->c_str(), 1);
     Trial trial;
     trial.timings = &timings;
+    const TrialRunning marked(trial, timings.grace_ms);
     auto trial_end = Clock::now() + std::chrono::milliseconds(
                                         static_cast<long long>(timings.readiness_attempts) * timings.attempt_wait_ms +
                                         outcome.client_allowance_ms);
