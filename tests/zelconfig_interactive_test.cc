@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 namespace {
 
 using namespace zeltest;
@@ -205,6 +207,7 @@ protected:
 
 TEST_F(ReplacedCard, ChangedResolutionTestedByTheUserIsWritten)
 {
+    box.make_dir("/tmp", 01777);
     auto screen = to_confirmation();
     EXPECT_EQ(screen->row_text(4), "         Video Device: NVIDIA RIVA TNT2 (32MB)");
     EXPECT_EQ(screen->row_text(5), "          Screen Size: 17-inch (43cm)");
@@ -225,6 +228,12 @@ TEST_F(ReplacedCard, ChangedResolutionTestedByTheUserIsWritten)
     // While it runs, the test screen counts down and says what to do.
     ASSERT_TRUE(screen->wait_for_text("The test is running: at most "));
     EXPECT_TRUE(has(screen->text(), "If no test image appears, wait: the test ends by itself")) << screen->text();
+    // Meanwhile the previous file is kept as "/tmp/VLconfig_test", for root
+    // alone.
+    EXPECT_EQ(box.read_file("/tmp/VLconfig_test"), kStoredGeForce);
+    struct stat copy {};
+    EXPECT_EQ(lstat(box.path("/tmp/VLconfig_test").c_str(), &copy), 0);
+    EXPECT_EQ(copy.st_mode & 07777, 0600u);
     ASSERT_TRUE(click_yes(display.number())) << "Xcheck never showed its buttons";
     ExitStatus end = screen->wait_exit();
     EXPECT_EQ(end.code, 0);

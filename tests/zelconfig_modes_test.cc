@@ -226,15 +226,4 @@ TEST(DumpMode, DumpThatCannotBeWrittenEndsWithOne)
         << r.err;
 }
 
-TEST(DumpMode, AppendsOneDescriptionPerRun)
-{
-    Sandbox box;
-    box.remove("/usr/velora/platform/i386/config/modules/probe/devprober.so");
-    box.write_file("/var/dump", "earlier\n");
-    RunResult r = box.run(kZelconfig, {"-d", box.path("/var/dump")});
-    std::string dump = box.read_file("/var/dump");
-    EXPECT_EQ(dump.rfind("earlier\n", 0), 0u) << "the dump is appended";
-    EXPECT_GT(dump.size(), std::string("earlier\n").size()) << "nothing was appended";
-}
-
 } // namespace

@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 
 namespace {
 
@@ -125,6 +128,59 @@ TEST(Unconfigure, MalformedFileIsReportedAndLeftAsItIs)
         EXPECT_EQ(r.exit.code, 1) << r.err;
         EXPECT_EQ(station.box.read_file(kVLconfig), broken);
         EXPECT_FALSE(station.box.exists(std::string(kVLconfig) + ".BAK"));
+    }
+}
+
+std::string host()
+{
+    char name[257] = {};
+    gethostname(name, 256);
+    return name;
+}
+
+// Every device defined, tested and unchanged: the run ends at once (1) and
+// appends the configuration to the dump, one description per run: the stored
+// devices, and the keyboard the probe found (the file holds none).
+TEST(DumpMode, AppendsTheDescriptionOfTheConfigurationEachRun)
+{
+    Workstation station;
+    station.box.write_file("/var/dump", "earlier\n");
+    const std::string h = host();
+    const std::string description =
+        "keyboard=" + h + ":IKBD {\n\tkeymap=us\n\tlayout=US-English\n\ttype=104\n\tdev=/dev/vt00\n"
+        "\tkbdfile=pc104-us.kbd\n}\n\n"
+        "display=" + h + ":QVTXnvidia {\n\tddxHandler=ddxQVTXnvidia.so.1\n\tddxInitFunc=QVTXnvidiaInit\n}\n\n"
+        "pointer=" + h + ":ps2mouse {\n\tprotocol=PS/2\n\tbuttons=3\n\tdev=/dev/kdmouse\n\tptrfile=ps2-3.ptr\n"
+        "\tPtrChksum=ps2-3\n}\n\n"
+        "monitor=" + h + ":geforce2mx {\n\tdevice=QVTXnvidia\n\tres=1024x768\n\tdefdepth=8\n"
+        "\tsize=\"17-inch (43cm)\"\n\tboard=nvidia/geforce2mx.xqa\n\tmonitor=generic/crt17.vda\n\tdpix=75\n"
+        "\tdpiy=75\n\tdesktop=1024x768\n\thz=85\n\tdcm=Adapter\n\tBus=AGP\n\tDisplayChksum=10de0110\n}\n\n";
+    for (int run = 1; run <= 2; ++run) {
+        RunResult r = station.run({"-c", "-d", station.box.path("/var/dump")}, stored());
+        EXPECT_EQ(r.exit.code, 1) << r.err;
+        std::string expected = "earlier\n";
+        for (int i = 0; i < run; ++i)
+            expected += description;
+        EXPECT_EQ(station.box.read_file("/var/dump"), expected) << "run " << run;
+    }
+}
+
+// The program's files get the mode its own creation mask (022) gives,
+// whatever mask it was started with: here the dump file it creates.
+TEST(StartUp, FileCreationMaskIs022)
+{
+    for (mode_t inherited : {0000, 0077}) {
+        SCOPED_TRACE(inherited);
+        Workstation station;
+        station.box.make_dir("/var");
+        station.box.write_file(kVLconfig, stored());
+        station.box.write_file("/probe-fixture", probe_records("10de0110"));
+        RunOptions options;
+        options.umask = inherited;
+        station.box.run(kZelconfig, {"-c", "-d", station.box.path("/var/dump")}, options);
+        struct stat st {};
+        ASSERT_EQ(stat(station.box.path("/var/dump").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u);
     }
 }
 

@@ -218,6 +218,8 @@ RunResult Sandbox::run(std::string_view program, const std::vector<std::string> 
             _exit(126);
         if (!options.uid && root.needed() && !root.enter())
             _exit(126);
+        if (options.umask)
+            umask(*options.umask);
         execve(executable.c_str(), argv.pointers.data(), envp.pointers.data());
         _exit(127);
     }

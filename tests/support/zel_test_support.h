@@ -56,6 +56,7 @@ struct RunOptions {
                                         // that are not root themselves run it as their own user
     std::string stdin_text;             // written to standard input, which then ends
     milliseconds deadline{20000};       // killed (process group) and timed_out set after this
+    std::optional<mode_t> umask;        // the file creation mask it starts with (else the test's)
 };
 
 // One call of the command stand-in, read back from the sandbox's log.

@@ -38,7 +38,10 @@ const char *const kStoredClasses[] = {"XDISPLAY", "XSCREEN", "XSCREENCONFIG", "X
 const char *const kTestClass = "TESTEDOK";
 const char *const kTestInstance = "TestedOK";
 const char *const kTestAttribute = "TestedByUser";
-const char *const kNoGuiMarker = "/tmp/root/var/tmp/zelconfig.nogui";
+// The marker's directories below /tmp, and its name.
+const char *const kNoGuiParent = "/tmp";
+const char *const kNoGuiDirs[] = {"root", "var", "tmp"};
+const char *const kNoGuiName = "zelconfig.nogui";
 
 std::string file_path()
 {
@@ -127,13 +130,26 @@ std::string apply_save(ConfigInstance *instances, int n)
     return refused;
 }
 
-// Creates the empty marker of a final check on a read-only root. The file
-// lies below /tmp: a planted link, hard link, FIFO or foreign file is left
-// alone (O_NONBLOCK: opening a FIFO without reader fails instead of waiting).
+// Creates the empty marker of a final check on a read-only root,
+// "/tmp/root/var/tmp/zelconfig.nogui". The path lies below /tmp: each
+// directory on it is opened without following a link (anyone may plant
+// "/tmp/root"), and a planted link, hard link, FIFO or foreign file in the
+// marker's place is left alone (O_NONBLOCK: opening a FIFO without reader
+// fails instead of waiting).
 void mark_no_gui()
 {
-    int fd = open(zel::root_path(kNoGuiMarker).c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC,
-                  0644);
+    int dir = open(zel::root_path(kNoGuiParent).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (const char *name : kNoGuiDirs) {
+        if (dir < 0)
+            return;
+        int next = openat(dir, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        close(dir);
+        dir = next;
+    }
+    if (dir < 0)
+        return;
+    int fd = openat(dir, kNoGuiName, O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
+    close(dir);
     if (fd < 0)
         return;
     struct stat st;

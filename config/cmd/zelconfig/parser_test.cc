@@ -399,6 +399,19 @@ TEST_F(Store, NoGuiMarkerOnAReadOnlyRootLeavesPlantedFilesAlone)
     EXPECT_EQ(CheckVLconfigforUnknowns(), 1);
     EXPECT_TRUE(root.exists("/tmp/root/var/tmp/zelconfig.nogui"));
     EXPECT_EQ(root.read("/tmp/root/var/tmp/zelconfig.nogui"), "");
+
+    // Nor a link planted on the way to it: the marker would be made in the
+    // link's target.
+    for (const std::string planted : {"/tmp/root", "/tmp/root/var", "/tmp/root/var/tmp"}) {
+        SCOPED_TRACE(planted);
+        root.remove("/tmp/root");
+        root.remove("/elsewhere");
+        root.make_dir("/elsewhere/root/var/tmp");
+        root.make_dir(std::filesystem::path(planted).parent_path());
+        ASSERT_EQ(symlink(root.path("/elsewhere" + planted.substr(4)).c_str(), root.path(planted).c_str()), 0);
+        EXPECT_EQ(CheckVLconfigforUnknowns(), 1);
+        EXPECT_FALSE(root.exists("/elsewhere/root/var/tmp/zelconfig.nogui"));
+    }
 }
 
 TEST_F(Store, FrameBufferDeviceOfTheFirstScreenOnly)
