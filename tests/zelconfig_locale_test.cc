@@ -67,7 +67,8 @@ struct LocaleCase {
 
 class LocaleChoice : public Locale, public ::testing::WithParamInterface<LocaleCase> {};
 
-// The introduction, its legend, the confirmation screen's menu.
+// The introduction, its legend, the confirmation screen's menu and its own
+// legend.
 TEST_P(LocaleChoice, DecidesTheLanguageOfTheScreens)
 {
     auto screen = start(GetParam().settings);
@@ -83,6 +84,9 @@ TEST_P(LocaleChoice, DecidesTheLanguageOfTheScreens)
     std::string expected_item = german ? "Keine Änderungen nötig - Testen/Speichern und Beenden"
                                        : "No changes needed - Test/Save and Exit";
     EXPECT_NE(screen->text().find(expected_item), std::string::npos) << screen->text();
+    EXPECT_EQ(screen->row_text(23), german ? "    F2_Weiter    F3_Ohne Speichern beenden    F6_Hilfe"
+                                           : "    F2_Continue    F3_Quit Without Save    F6_Help")
+        << screen->text();
 }
 
 INSTANTIATE_TEST_SUITE_P(

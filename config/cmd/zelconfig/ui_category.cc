@@ -3,6 +3,7 @@
 
 #include "ui_forms.h"
 #include "xmalloc.h"
+#include "zel_text.h"
 
 #include <cstdlib>
 #include <string>
@@ -167,7 +168,7 @@ int get_category(int mask, int, int *state)
         items.push_back({zelconfig_text(ZMSG_CHANGE_POINTER), {CAT_POINTER, -1}});
         codes.push_back(CHOICE_POINTER);
     }
-    static const char *const legend[] = {"Continue", "Quit Without Save", "Help"};
+    static const char *const legend[] = {N_("Continue"), N_("Quit Without Save"), N_("Help")};
     int selection = -1;
     int key = run_confirm_form(attrMapping, items, ui_get_object("__confirm__"), FF_LABEL_ALIGN | FF_GOBACK, legend,
                                &selection);

@@ -3,6 +3,7 @@
 #include "ui.h"
 
 #include "ui_forms.h"
+#include "zel_text.h"
 #include "zelconfig.h"
 
 #include <curses.h>
@@ -70,7 +71,7 @@ int mismatch_form(int mask)
     for (const auto &[bit, item] : all)
         if (mask & bit)
             items.push_back(item);
-    static const char *const legend[] = {"Continue", "Bypass", "Bypass&Suppress", "Help"};
+    static const char *const legend[] = {N_("Continue"), N_("Bypass"), N_("Bypass&Suppress"), N_("Help")};
     int selection = 0; // has no effect
     int key = run_confirm_form(VLConfigRec, items, ui_get_object("__mismatch__"), FF_EXIT | FF_GOBACK | FF_LABEL_ALIGN,
                                legend, &selection);

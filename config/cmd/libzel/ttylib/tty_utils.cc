@@ -251,8 +251,9 @@ void wfooter(WINDOW *win, uint32_t mask)
         const std::string &prompt = tty.f_keys[bit].prompt;
         std::string item = prompt;
         if (tty.flex_prompts) {
+            // A screen's own words are translated as the action labels are.
             const char *flex = tty.flex_prompts[shown];
-            item = prompt.substr(0, prompt.find('_') + 1) + (flex ? flex : "");
+            item = prompt.substr(0, prompt.find('_') + 1) + (flex ? gettext(flex) : "");
         }
         ++shown;
         if (static_cast<int>(line.size() + item.size() + 4) > COLS)
