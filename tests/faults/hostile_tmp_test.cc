@@ -118,7 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
     FixedNames, HostileTmp,
     ::testing::Values(Name{"/tmp/install_log", false}, Name{"/tmp/.zelboot", false},
                       Name{"/tmp/VLconfig_test", false}, Name{"/tmp/.run_install_intro", false},
-                      Name{"/tmp/root/var/tmp/zelconfig.nogui", false}),
+                      Name{"/tmp/root/var/tmp/zelconfig.nogui", false}, Name{"/tmp/root", true},
+                      Name{"/tmp/root/var", true}),
     [](const ::testing::TestParamInfo<Name> &info) {
         std::string id;
         for (const char *c = info.param.fixed; *c; ++c)
