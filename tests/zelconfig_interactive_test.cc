@@ -15,7 +15,10 @@
 #include <string>
 #include <vector>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -526,6 +529,39 @@ TEST_F(ReplacedCard, PreviousFileThatCannotBePutBackEndsWithOne)
     ExitStatus end = screen->wait_exit();
     EXPECT_TRUE(end.exited);
     EXPECT_EQ(end.code, 1) << screen->text();
+}
+
+// Another run that commits while the trial configuration stands in the file
+// (here an unconfigure) waits until the previous file is back: its change
+// is made to that file and not undone by the put-back.
+TEST_F(ReplacedCard, CommitDuringTheTrialWaitsForThePutBack)
+{
+    auto screen = to_confirmation();
+    on(*screen, kConfirm, {kF2});
+    ASSERT_EQ(screen->row_text(0), std::string("  ") + kTest);
+    screen->send(kF2);
+    auto no = wait_for_window(display.number(), "^No$");
+    ASSERT_TRUE(no) << "Xcheck never showed its buttons";
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(watch, box.path("/etc/velora/server/etc/.VLconfig.lock").c_str(), IN_OPEN), 0);
+    RunResult unconfigure;
+    std::thread other([&] { unconfigure = box.run(kZelconfig, {"-u"}); });
+    struct pollfd opened = {watch, POLLIN, 0};
+    EXPECT_EQ(poll(&opened, 1, 10000), 1) << "the unconfigure never came to its commit";
+    close(watch);
+    x_tool(display.number(), {"xdotool", "mousemove", "--window", *no, "5", "5", "click", "1"});
+    other.join();
+    EXPECT_EQ(unconfigure.exit.code, 0) << unconfigure.err;
+    while (screen->row_text(0) != std::string("  ") + kConfirm) {
+        ASSERT_TRUE(screen->wait_for_input());
+        if (screen->row_text(0) != std::string("  ") + kConfirm)
+            screen->send(kF2);
+    }
+    screen->send(kF3);
+    screen->wait_exit();
+    std::string now = box.read_file(kVLconfig);
+    EXPECT_FALSE(has(now, "[XSCREEN")) << now;
+    EXPECT_EQ(box.read_file("/etc/velora/server/etc/VLconfig.BAK"), kStoredGeForce);
 }
 
 // The trial runs the chosen driver on the chosen board: the GeForce2 MX at

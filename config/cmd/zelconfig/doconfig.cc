@@ -2,6 +2,7 @@
 
 #include "bootparam.h"
 #include "except.h"
+#include "file_lock.h"
 #include "parser.h"
 #include "records.h"
 #include "silent.h"
@@ -129,10 +130,13 @@ void arm_restore(const std::optional<std::string> &previous)
     pending.armed = true;
 }
 
-void restore_after_trial()
+// `lock`, the file's lock held over the trial, is released once the
+// previous file is back, before anything is shown.
+void restore_after_trial(std::optional<FileLock> &lock)
 {
     pending.armed = false;
     std::string error = put_back(pending.previous);
+    lock.reset();
     pending.failed = !error.empty();
     if (pending.failed)
         ui_error(error.c_str(), 0);
@@ -185,6 +189,9 @@ private:
 // configuration was not written (the server would test another one).
 int trial_run()
 {
+    // Another run's commit would be undone by the put-back: the file's lock
+    // is held from the read of the previous file until it is back.
+    std::optional<FileLock> lock(std::in_place, zel::root_path(VLconfigFileName));
     std::optional<std::string> previous;
     if (pending.failed) {
         previous = pending.previous;
@@ -218,7 +225,7 @@ int trial_run()
         clearok(curscr, TRUE);
         flushinp();
     }
-    restore_after_trial();
+    restore_after_trial(lock);
     // A failed trial says why, with the previous file back in place.
     std::string failure = zelcheck::trial_failure_text(outcome, timings);
     if (!failure.empty() && !held.any_caught())
