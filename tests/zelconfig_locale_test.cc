@@ -59,6 +59,19 @@ protected:
     static inline std::string dir_;
 };
 
+// The screen column at which `what` starts in `row` (a row's text is UTF-8,
+// one character per column here); -1 when it is not there.
+int column_of(const std::string &row, const std::string &what)
+{
+    size_t at = row.find(what);
+    if (at == std::string::npos)
+        return -1;
+    int column = 0;
+    for (size_t i = 0; i < at; ++i)
+        column += (static_cast<unsigned char>(row[i]) & 0xC0) != 0x80;
+    return column;
+}
+
 struct LocaleCase {
     const char *name;
     std::vector<std::string> settings;
@@ -87,6 +100,15 @@ TEST_P(LocaleChoice, DecidesTheLanguageOfTheScreens)
     EXPECT_EQ(screen->row_text(23), german ? "    F2_Weiter    F3_Ohne Speichern beenden    F6_Hilfe"
                                            : "    F2_Continue    F3_Quit Without Save    F6_Help")
         << screen->text();
+    // The device labels stand right-aligned in one column, whatever their
+    // characters (German ones hold umlauts: more bytes than columns).
+    std::vector<int> columns;
+    for (int row = 0; row < screen->rows(); ++row)
+        if (int column = column_of(screen->row_text(row), ": Unknown"); column >= 0)
+            columns.push_back(column);
+    ASSERT_EQ(columns.size(), 4u) << screen->text();
+    for (int column : columns)
+        EXPECT_EQ(column, columns[0]) << screen->text();
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -291,7 +291,7 @@ void field_label(int row, int col, const char *label, int width, int flags, int 
         return;
     }
     const int start = align ? col + 2 : col;
-    const int length = static_cast<int>(std::strlen(label));
+    const int length = text_columns(label);
     if (!align)
         width = length;
     const int room = COLS - start - 2;
@@ -307,14 +307,13 @@ void field_label(int row, int col, const char *label, int width, int flags, int 
         format_text_free(lines);
         return;
     }
-    if (flags & FF_LABEL_RIGHT) {
-        mvwprintw(stdscr, row, start, "%*.*s", width, width, label);
-    } else if (flags & FF_LABEL_CENTER) {
-        const int left = std::max((width - length) / 2, 0);
-        mvwprintw(stdscr, row, start, "%*s%-*.*s", left, "", width - left, width - left, label);
-    } else {
-        mvwprintw(stdscr, row, start, "%-*.*s", width, width, label);
-    }
+    // Padded by columns, not bytes; a label wider than its field is cut.
+    const int pad = std::max(width - length, 0);
+    const int left = flags & FF_LABEL_RIGHT ? pad : flags & FF_LABEL_CENTER ? pad / 2 : 0;
+    if (length > width)
+        mvwprintw(stdscr, row, start, "%.*s", width, label);
+    else
+        mvwprintw(stdscr, row, start, "%*s%s%*s", left, "", label, pad - left, "");
     wclrtoeol(stdscr);
     *outcol = start + width;
 }
@@ -415,7 +414,7 @@ Form *form_create(const char *title, const char *text, FormField *fields, int n)
         const int flags = static_cast<int>(def->flags);
         form->layouts[i] = FieldLayout{row, 2, 0, field_mask(flags), def, nullptr, nullptr};
         if ((flags & FF_LABEL_ALIGN) && def->label)
-            label_width = std::max(label_width, static_cast<int>(std::strlen(def->label)));
+            label_width = std::max(label_width, text_columns(def->label));
         if ((flags & FF_DISPLAY_ONLY) && (flags & FF_REFRESH) && def->callback)
             form->refresh = &form->layouts[i];
         row += fit.rows_of(i);

@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 namespace {
@@ -196,6 +197,22 @@ void Formatter::tabulate(std::string line)
 }
 
 } // namespace
+
+int text_columns(const char *text)
+{
+    std::mbstate_t state{};
+    int columns = 0;
+    for (const char *p = text; *p;) {
+        wchar_t c;
+        const size_t n = std::mbrtowc(&c, p, MB_CUR_MAX, &state);
+        if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2))
+            return static_cast<int>(std::strlen(text));
+        const int width = wcwidth(c);
+        columns += width < 0 ? 1 : width;
+        p += n;
+    }
+    return columns;
+}
 
 int any(int c, const char *set)
 {

@@ -14,5 +14,10 @@ void format_text_free(char **lines);
 // The wrapped text, every line ending with a newline; the caller frees it.
 char *fmt(const char *text, int width);
 
+// The columns text takes on the terminal: its characters in the character
+// set of LC_CTYPE (a translation in UTF-8 has more bytes than columns), or
+// its bytes when it is not text of that set.
+int text_columns(const char *text);
+
 // 1 when c occurs in set, else 0.
 int any(int c, const char *set);

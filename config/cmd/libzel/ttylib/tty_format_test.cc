@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -135,6 +136,31 @@ TEST(Any, FindsCharacterInSet)
     EXPECT_EQ(any('.', ".:!?"), 1);
     EXPECT_EQ(any('a', ".:!?"), 0);
     EXPECT_EQ(any(0, ".:!?"), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Columns of a text: its characters in a UTF-8 character set, its bytes in
+// "C" or where the bytes are not UTF-8.
+TEST(TextColumns, CountsCharactersOfTheCharacterSetElseBytes)
+{
+    struct Case {
+        const char *ctype, *text;
+        int columns;
+    } cases[] = {
+        {"C.UTF-8", "Video Device:", 13},
+        {"C.UTF-8", "Zeigeger\xc3\xa4t:", 11},
+        {"C.UTF-8", "", 0},
+        {"C.UTF-8", "bad \xc3(", 6}, // not UTF-8: its bytes
+        {"C", "Zeigeger\xc3\xa4t:", 12},
+    };
+    for (const Case &c : cases) {
+        ASSERT_NE(std::setlocale(LC_CTYPE, c.ctype), nullptr) << c.ctype;
+        EXPECT_EQ(text_columns(c.text), c.columns) << c.ctype << " " << c.text;
+    }
+    std::setlocale(LC_CTYPE, "C");
 }
 
 } // namespace
