@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -168,6 +169,15 @@ protected:
         EXPECT_TRUE(screen->wait_for_input());
         on(*screen, kIntro, {kF2});
         return screen;
+    }
+    // From the confirmation screen to a running trial: Xcheck's "No"
+    // button, or nothing when it never shows.
+    std::optional<std::string> start_trial(PtyScreen &screen)
+    {
+        on(screen, kConfirm, {kF2});
+        EXPECT_EQ(screen.row_text(0), std::string("  ") + kTest);
+        screen.send(kF2);
+        return wait_for_window(display.number(), "^No$");
     }
     // From the confirmation screen: "No changes needed", then F4 on the test
     // screen writes the new card without a test mark.
@@ -509,10 +519,7 @@ TEST_F(ReplacedCard, RunEndedDuringTheTrialPutsThePreviousFileBack)
 TEST_F(ReplacedCard, PreviousFileThatCannotBePutBackEndsWithOne)
 {
     auto screen = to_confirmation();
-    on(*screen, kConfirm, {kF2});
-    ASSERT_EQ(screen->row_text(0), std::string("  ") + kTest);
-    screen->send(kF2);
-    auto no = wait_for_window(display.number(), "^No$");
+    auto no = start_trial(*screen);
     ASSERT_TRUE(no) << "Xcheck never showed its buttons";
     box.remove(kVLconfig);
     box.make_dir(kVLconfig);
@@ -537,10 +544,7 @@ TEST_F(ReplacedCard, PreviousFileThatCannotBePutBackEndsWithOne)
 TEST_F(ReplacedCard, CommitDuringTheTrialWaitsForThePutBack)
 {
     auto screen = to_confirmation();
-    on(*screen, kConfirm, {kF2});
-    ASSERT_EQ(screen->row_text(0), std::string("  ") + kTest);
-    screen->send(kF2);
-    auto no = wait_for_window(display.number(), "^No$");
+    auto no = start_trial(*screen);
     ASSERT_TRUE(no) << "Xcheck never showed its buttons";
     int watch = inotify_init1(IN_CLOEXEC);
     ASSERT_GE(inotify_add_watch(watch, box.path("/etc/velora/server/etc/.VLconfig.lock").c_str(), IN_OPEN), 0);
