@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sstream>
 
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -70,6 +71,9 @@ TEST_P(InfoOptions, PrintOnStandardOutputAndExitZeroForAnyUser)
         EXPECT_EQ(r.err, "");
         if (GetParam().help) {
             EXPECT_EQ(r.out.substr(0, kUsage.size()), kUsage);
+            std::istringstream lines(r.out);
+            for (std::string line; std::getline(lines, line);)
+                EXPECT_LT(line.size(), 80u) << "wider than a terminal: " << line;
             for (const char *option : {"-c", "-u", "-t", "-s <hostname>", "-d <filename>", "-f", "-v", "--help",
                                        "--version"})
                 EXPECT_NE(r.out.find(std::string("\n  ") + option + " "), std::string::npos) << option << " in\n"

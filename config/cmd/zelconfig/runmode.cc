@@ -81,11 +81,11 @@ void print_help()
                 gettext("Configures the window system: the graphics card and monitor, the keyboard\n"
                         "and the pointing device."));
     const char *const options[][2] = {
-        {"-c", gettext("configure when the hardware or the stored configuration asks for it")},
+        {"-c", gettext("configure when the hardware or the configuration needs it")},
         {"-u", gettext("unconfigure: remove the devices from the configuration")},
         {"-t", gettext("boot-time check: warn about changed or never tested hardware")},
         {"-s <hostname>", gettext("configure the network client <hostname> in /etc/bootparams")},
-        {"-d <filename>", gettext("append the chosen configuration to <filename> as device descriptions")},
+        {"-d <filename>", gettext("add the configuration to <filename> as device descriptions")},
         {"-f", gettext("show the configuration screens even when nothing changed")},
         {"-v", gettext("print what the silent configuration finds")},
         {"--help", gettext("print this help and exit")},
