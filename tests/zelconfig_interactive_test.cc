@@ -238,9 +238,10 @@ TEST_F(ReplacedCard, ChangedResolutionTestedByTheUserIsWritten)
     on(*screen, kConfirm, {kF2});
     ASSERT_EQ(screen->row_text(0), std::string("  ") + kTest);
     screen->send(kF2);
-    // While it runs, the test screen counts down and says what to do.
-    ASSERT_TRUE(screen->wait_for_text("The test is running: at most "));
-    EXPECT_TRUE(has(screen->text(), "If no test image appears, wait: the test ends by itself")) << screen->text();
+    // While it runs, the test screen counts down and says what to do. The
+    // advice is drawn after the countdown, so once it shows both are there.
+    ASSERT_TRUE(screen->wait_for_text("If no test image appears, wait: the test ends by itself"));
+    EXPECT_TRUE(has(screen->text(), "The test is running: at most ")) << screen->text();
     // Meanwhile the previous file is kept as "/tmp/VLconfig_test", for root
     // alone.
     EXPECT_EQ(box.read_file("/tmp/VLconfig_test"), kStoredGeForce);
