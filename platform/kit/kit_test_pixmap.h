@@ -1,4 +1,5 @@
-// A small pixmap of 8- or 32-bit pixels for the tests of the software drawing.
+// A small pixmap of 8- or 32-bit pixels for the tests of the software
+// drawing, a GC to draw into it and its pixels read back as text.
 #pragma once
 
 #include <cstdint>
@@ -67,5 +68,55 @@ struct NumberedMove {
     }
     Pixmap pixmap, expected;
 };
+
+using Picture = std::vector<std::string>;
+
+// A GC drawing copies of pixel 9 with all planes and no clip.
+inline GCRec solidGC()
+{
+    GCRec gc{};
+    gc.alu = GXcopy;
+    gc.planemask = 0xFF;
+    gc.fgPixel = 9;
+    gc.bgPixel = 4;
+    return gc;
+}
+
+constexpr int kXYPixmap = 1;
+
+// The pixels as text: '.' untouched, '#' the foreground of solidGC(), '-' its background.
+inline Picture drawn(const Pixmap &p)
+{
+    Picture rows;
+    for (int y = 0; y < p.drawable.height; ++y) {
+        std::string row;
+        for (int x = 0; x < p.drawable.width; ++x) {
+            const uint32_t v = p.at(x, y);
+            row += v == 0 ? '.' : v == 9 ? '#' : v == 4 ? '-' : '?';
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+inline Pixmap pixmapFor(const Picture &picture)
+{
+    return Pixmap(static_cast<int>(picture[0].size()), static_cast<int>(picture.size()), 8);
+}
+
+// An XY image: for each plane, most significant first, rows of the padded
+// width with `leftPad` unused pixels before each.
+inline std::vector<char> xyImage(const std::vector<std::vector<uint8_t>> &rows, int leftPad, int depth)
+{
+    const int width = static_cast<int>(rows[0].size()), stride = (width + leftPad + 31) / 32 * 4;
+    const int height = static_cast<int>(rows.size());
+    std::vector<char> image(static_cast<size_t>(stride * height * depth));
+    for (int plane = 0; plane < depth; ++plane)
+        for (int r = 0; r < height; ++r)
+            for (int c = 0; c < width; ++c)
+                if (rows[r][c] >> (depth - 1 - plane) & 1)
+                    image[plane * stride * height + r * stride + (c + leftPad) / 8] |= static_cast<char>(1 << ((c + leftPad) % 8));
+    return image;
+}
 
 } // namespace
