@@ -7,7 +7,7 @@
 // of the runs. It measures, it never fails.
 #include "x_display.h"
 #include "zel_test_support.h"
-#include "zeltest.h"
+#include "trial.h"
 
 #include <poll.h>
 #include <sys/socket.h>

@@ -5,7 +5,7 @@
 #include "child_process.h"
 #include "x_display.h"
 #include "zel_test_support.h"
-#include "zeltest_fixture.h"
+#include "trial_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 // is in place) and the message names the step. Also a really full disk.
 #include "bootparam.h"
 #include "file_replace_faults.h"
-#include "parser.h"
+#include "vlconfig_store.h"
 #include "zel_file_replace.h"
 
 #include <gtest/gtest.h>

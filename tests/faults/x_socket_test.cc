@@ -6,7 +6,7 @@
 // trial ends.
 #include "planted.h"
 #include "x_display.h"
-#include "zeltest.h"
+#include "trial.h"
 
 #include <gtest/gtest.h>
 

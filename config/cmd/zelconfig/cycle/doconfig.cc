@@ -3,7 +3,7 @@
 #include "bootparam.h"
 #include "except.h"
 #include "file_lock.h"
-#include "parser.h"
+#include "vlconfig_store.h"
 #include "records.h"
 #include "silent.h"
 #include "tty_form.h"
@@ -11,7 +11,7 @@
 #include "win_ops.h"
 #include "zel_root.h"
 #include "zelconfig.h"
-#include "zeltest.h"
+#include "trial.h"
 #include "zel_file_replace.h"
 
 #include <curses.h>

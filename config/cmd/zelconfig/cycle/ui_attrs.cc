@@ -3,7 +3,7 @@
 // screen.
 #include "ui.h"
 
-#include "parser.h"
+#include "vlconfig_store.h"
 #include "ui_forms.h"
 #include "xmalloc.h"
 

@@ -3,7 +3,7 @@
 // never written through a planted link.
 #include "except.h"
 
-#include "zeltest_fixture.h"
+#include "trial_fixture.h"
 
 #include <gtest/gtest.h>
 

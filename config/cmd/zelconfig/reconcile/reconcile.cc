@@ -3,11 +3,11 @@
 #include "attrdefs.h"
 #include "doconfig.h"
 #include "modules.h"
-#include "parser.h"
+#include "vlconfig_store.h"
 #include "ui.h"
 #include "xmalloc.h"
 #include "zelconfig.h"
-#include "zeltest.h"
+#include "trial.h"
 
 #include <cstdio>
 #include <cstring>

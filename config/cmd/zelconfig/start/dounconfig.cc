@@ -4,7 +4,7 @@
 
 #include "bootparam.h"
 #include "except.h"
-#include "parser.h"
+#include "vlconfig_store.h"
 #include "zel_root.h"
 
 #include <cerrno>

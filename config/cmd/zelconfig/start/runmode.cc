@@ -2,14 +2,14 @@
 #include "zelconfig.h"
 
 #include "except.h"
-#include "parser.h"
+#include "vlconfig_store.h"
 #include "reconcile.h"
 #include "records.h"
 #include "silent.h"
 #include "xmalloc.h"
 #include "zel_root.h"
 #include "zel_text.h"
-#include "zeltest.h"
+#include "trial.h"
 
 #include <cerrno>
 #include <clocale>

@@ -2,7 +2,7 @@
 // the first-reboot marker, and the SIGWINCH handler on a pseudo-terminal.
 #include "zelconfig.h"
 
-#include "zeltest_fixture.h"
+#include "trial_fixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "devdesc.h"
 
 #include "modules.h"
-#include "parser.h"
+#include "vlconfig_store.h"
 #include "reconcile.h"
 #include "records.h"
 #include "xmalloc.h"

@@ -2,7 +2,7 @@
 // test client, judge its exit status, end both. Boot check: decide whether
 // the console may be used and ask for the root password in a child process,
 // so that the password text never reaches zelconfig itself.
-#include "zeltest.h"
+#include "trial.h"
 
 #include "ondemand.h"
 #include "zel_root.h"

@@ -1,4 +1,4 @@
-#include "parser.h"
+#include "vlconfig_store.h"
 
 #include "reconcile_fixture.h"
 #include "ui.h"

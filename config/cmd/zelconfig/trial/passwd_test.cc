@@ -2,7 +2,7 @@
 // against a fixture "/etc/shadow" whose hashes crypt made (yescrypt and
 // SHA-512). The prompt runs in a tool process whose controlling terminal is
 // the pseudo-terminal, as at boot on the console.
-#include "zeltest_fixture.h"
+#include "trial_fixture.h"
 
 #include <gtest/gtest.h>
 

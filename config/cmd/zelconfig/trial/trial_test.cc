@@ -2,7 +2,7 @@
 // client (the server part is a real Xvfb where the trial must see one come
 // up), the root file system test and the boot-time console check.
 #include "x_display.h"
-#include "zeltest_fixture.h"
+#include "trial_fixture.h"
 
 #include <gtest/gtest.h>
 

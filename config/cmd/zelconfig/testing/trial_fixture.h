@@ -5,7 +5,7 @@
 #pragma once
 
 #include "zel_test_support.h"
-#include "zeltest.h"
+#include "trial.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "parser.h"
+#include "vlconfig_store.h"
 
 #include "except.h"
 #include "file_lock.h"
@@ -7,7 +7,7 @@
 #include "vlconfig.h"
 #include "xmalloc.h"
 #include "zel_root.h"
-#include "zeltest.h"
+#include "trial.h"
 
 #include <cerrno>
 #include <cstdlib>
