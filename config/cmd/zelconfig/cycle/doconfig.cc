@@ -5,6 +5,7 @@
 #include "file_lock.h"
 #include "vlconfig_store.h"
 #include "records.h"
+#include "root_fs.h"
 #include "silent.h"
 #include "tty_form.h"
 #include "ui.h"

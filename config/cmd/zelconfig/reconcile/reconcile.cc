@@ -3,11 +3,12 @@
 #include "attrdefs.h"
 #include "doconfig.h"
 #include "modules.h"
+#include "passwd.h"
+#include "root_fs.h"
 #include "vlconfig_store.h"
 #include "ui.h"
 #include "xmalloc.h"
 #include "zelconfig.h"
-#include "trial.h"
 
 #include <cstdio>
 #include <cstring>

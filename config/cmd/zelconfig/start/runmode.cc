@@ -1,15 +1,16 @@
 // Start-up, options, the choice of run mode and the exit status.
 #include "zelconfig.h"
 
+#include "bootcheck.h"
 #include "except.h"
 #include "vlconfig_store.h"
 #include "reconcile.h"
 #include "records.h"
+#include "root_fs.h"
 #include "silent.h"
 #include "xmalloc.h"
 #include "zel_root.h"
 #include "zel_text.h"
-#include "trial.h"
 
 #include <cerrno>
 #include <clocale>

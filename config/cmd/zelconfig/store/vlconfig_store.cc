@@ -3,11 +3,11 @@
 #include "except.h"
 #include "file_lock.h"
 #include "records.h"
+#include "root_fs.h"
 #include "ui.h"
 #include "vlconfig.h"
 #include "xmalloc.h"
 #include "zel_root.h"
-#include "trial.h"
 
 #include <cerrno>
 #include <cstdlib>

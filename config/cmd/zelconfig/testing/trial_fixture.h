@@ -5,6 +5,9 @@
 #pragma once
 
 #include "zel_test_support.h"
+#include "bootcheck.h"
+#include "passwd.h"
+#include "root_fs.h"
 #include "trial.h"
 
 #include <gtest/gtest.h>

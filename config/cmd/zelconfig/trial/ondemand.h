@@ -1,7 +1,7 @@
 // Libraries that only the trial run and the root password check use,
 // loaded when those run instead of at every start: the boot check of an
 // unchanged system, the common run, starts without the X library's chain
-// and libcrypt. Used by the trial and the password reader (zeltest).
+// and libcrypt. Used by the trial and the password reader (trial.cc, passwd.cc).
 #pragma once
 
 #include <crypt.h>

@@ -1,15 +1,12 @@
-// The trial run of the X server with the test client, and the boot-time
-// check with its root password prompt. Called by the modes (-t), by the
-// configuration run (ask_for_passwd) and by the configuration cycle
-// (chk_server). Owns the trial's children and the password reader process.
-//
-// Two names of this component cannot stand in C++ as they are: the SIGINT
-// handler of the password reader is `catch_` (catch is a keyword) and the
-// reader itself is `getpass_` (names beginning with "__" are reserved).
+// The trial run of the X server with the test client: starts both, waits
+// until the server accepts clients, judges the client's exit status and ends
+// both. Called by the configuration cycle (chk_server); owns the trial's
+// children.
 #pragma once
 
 #include <sys/types.h>
 
+#include <optional>
 #include <string>
 
 struct _XDisplay;
@@ -24,23 +21,6 @@ extern struct _XDisplay *xd;
 int chk_server(int, int);
 int server_ready(void);
 int waitforserver(void);
-// 1 when the root file system cannot be written ("/.zeltest" not creatable).
-int not_regular(void);
-void my_alarm(int);
-
-// Boot-time check of mode t: ends the program with status 255 on a
-// read-only root, or at start-up on a console that is not the workstation's.
-void check_popup_on_boot(void);
-int console_is_wscons(void);
-// 0 not at start-up or password right, -1 gave up, -2 no local password,
-// -3 account data unreadable.
-int ask_for_passwd(void);
-char *getpass_(const char *prompt);
-void catch_(int);
-void catchParent(int);
-// SIGHUP handler of the password reader: gives up with the terminal restored.
-void hangup_reader(int);
-
 namespace zelcheck {
 
 // The trial's log below the root: what the server and the test client
@@ -102,14 +82,8 @@ std::string trial_failure_text(const TrialOutcome &outcome, const TrialTimings &
 void stop_trial(void);
 void allow_trial(void);
 
-// The password prompt's fixed timings, and a hook that runs in zelconfig
-// right after the time limit ended an attempt (tests synchronise on it).
-struct PasswdTimings {
-    int entry_ms = 30000;
-    int pause_ms = 4000;
-    void (*after_limit)(void) = nullptr;
-};
-
-int ask_for_passwd(const PasswdTimings &timings);
+// The trial display number, or nullopt (reported) when ZELCONFIG_DISPLAY
+// holds something that is not one.
+std::optional<std::string> trial_display();
 
 } // namespace zelcheck
