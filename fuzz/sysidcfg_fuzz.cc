@@ -6,6 +6,8 @@
 #include "fuzz_target.h"
 #include "module_stand_in.h"
 #include "silent.h"
+#include "dump.h"
+#include "sysidcfg.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {

@@ -7,7 +7,8 @@
 #include "reconcile.h"
 #include "records.h"
 #include "root_fs.h"
-#include "silent.h"
+#include "dump.h"
+#include "sysidcfg.h"
 #include "xmalloc.h"
 #include "zel_root.h"
 #include "zel_text.h"
@@ -169,28 +170,6 @@ Mode read_options(int argc, char **argv)
     return mode;
 }
 
-// Appends the chosen configuration to the dump file; false when it did not
-// open or could not be written (a full disk shows only at the flush).
-bool write_dump()
-{
-    FILE *dump = std::fopen(run.dump_file.c_str(), "ab");
-    if (!dump) {
-        std::perror("fopen failed");
-        return false;
-    }
-    BuildSysidcfg(dump);
-    bool failed = std::fflush(dump) != 0 || std::ferror(dump);
-    int error = errno;
-    if (std::fclose(dump) != 0 && !failed) {
-        failed = true;
-        error = errno;
-    }
-    if (failed)
-        std::fprintf(stderr, "zelconfig: cannot write the dump file %s: %s\n", run.dump_file.c_str(),
-                     std::strerror(error));
-    return !failed;
-}
-
 // Mode c: silent configuration from "/etc/sysidcfg" on an unconfigured
 // system or a read-only root, else the configuration run and the dump.
 // Sets *finished when main must return at once, skipping the final check.
@@ -214,7 +193,7 @@ int configure(bool *finished)
         }
     }
     int result = do_xconfig();
-    if (get_dump_mode() && !bypass_zel && !write_dump()) {
+    if (get_dump_mode() && !bypass_zel && !write_dump(run.dump_file)) {
         *finished = true;
         return 1;
     }

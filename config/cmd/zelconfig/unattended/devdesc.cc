@@ -404,20 +404,6 @@ void ResetKeywordFlags(void)
     keywords = KeywordFlags{};
 }
 
-int processAttrs(const std::string &text)
-{
-    if (ReadVLconfigFile() == -2)
-        return -1; // the stored file is never written over
-    std::fill(std::begin(ProbeModule), std::end(ProbeModule), nullptr);
-    std::fill(std::begin(ConfigModule), std::end(ConfigModule), nullptr);
-    if (InitModules(ProbeModule, ConfigModule) != 0)
-        return -1;
-    ConfigEditInit();
-    CreateMappingRecords();
-    ApplyClientDescriptions(text, SYSID_CLIENT, true);
-    return 0;
-}
-
 void ApplyClientDescriptions(std::string_view text, std::string_view client, bool answer_file)
 {
     attrMapCount = NUM_RECORD_TYPES;

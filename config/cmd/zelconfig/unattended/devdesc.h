@@ -93,12 +93,6 @@ bool KeyboardKeywordFound(void);
 // process.
 void ResetKeywordFlags(void);
 
-// Applies a converted system identification text: binds the modules, reads
-// the stored configuration and applies the descriptions of SYSID_CLIENT to a
-// fresh configuration. 0, or -1 when a module did not open or the stored
-// file cannot be read (nothing applied).
-int processAttrs(const std::string &text);
-
 // The steps shared with the boot-parameters reader: a fresh attrMapping of
 // five instances named after classDevNames, the device lists loaded, each
 // description of `client` that has attributes applied (found as
