@@ -1,19 +1,20 @@
 #include "doconfig.h"
 
 #include "bootparam.h"
+#include "commit.h"
 #include "except.h"
 #include "file_lock.h"
-#include "vlconfig_store.h"
 #include "records.h"
 #include "root_fs.h"
+#include "run_options.h"
 #include "silent.h"
+#include "trial.h"
 #include "tty_form.h"
 #include "ui.h"
+#include "vlconfig_store.h"
 #include "win_ops.h"
-#include "zel_root.h"
-#include "zelconfig.h"
-#include "trial.h"
 #include "zel_file_replace.h"
+#include "zel_root.h"
 
 #include <curses.h>
 
@@ -346,32 +347,6 @@ int config_state_machine(int flags)
         cycle.result = 2;
     end_curses(1, 1);
     return cycle.result;
-}
-
-int UpdateConf(void)
-{
-    SaveConfiguration(attrMapping, attrMapCount);
-    return CommitConfigFile();
-}
-
-void Reconfigure(void)
-{
-    const char *model = attrMapCount > REC_KEYBOARD
-                            ? GetAttributeValue(&attrMapping[devAttrs[CAT_KEYBOARD]], 1, "KbdModel")
-                            : nullptr;
-    dvc_set_notice_handler(ui_notice);
-    if (model)
-        SetFirmwareKbdType(model);
-    SetKeyboardMapping();
-}
-
-int DvcCommit(void)
-{
-    int status = UpdateConf();
-    // The running system takes the keyboard choice only once it is stored.
-    if (status == 0)
-        Reconfigure();
-    return status;
 }
 
 int do_config(void)

@@ -11,11 +11,3 @@ int do_config(void);
 // The cycle's screens for the category flags (CFG_*): 0 cancelled, 1
 // configured but not tested, 2 tested (or the warning suppressed).
 int config_state_machine(int flags);
-// Writes the configuration and, once written, applies the keyboard choice;
-// UpdateConf's status.
-int DvcCommit(void);
-// Saves the mapping records and commits the file; CommitConfigFile's status.
-int UpdateConf(void);
-// Sets the firmware keyboard type from the keyboard record, then reloads the
-// keyboard layout.
-void Reconfigure(void);

@@ -70,12 +70,13 @@ char **GetAttrNameList(ConfigInstance *instances, int ndefs, int category, int n
 // ---- Introduction, mismatch warning, error form ----------------------------
 
 extern int ui_intro_type; // 1: the introduction is the mismatch warning
-extern int suppress;      // set when the user suppressed the mismatch warning
 
 // The installation introduction when due: 266, or -1.
 int ui_wintro(void);
 // 1 when the user chose to bypass viewing and editing, 0 to go on.
 int ui_intro(void);
+// The boot-time check shows the mismatch warning as its introduction.
+void ui_set_mismatch_intro(void);
 // The mismatch warning for the DevMasks bits of mask: 0 to edit and test,
 // 1 to bypass (F5 also sets suppress).
 int mismatch_form(int mask);

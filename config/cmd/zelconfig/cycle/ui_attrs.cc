@@ -3,8 +3,8 @@
 // screen.
 #include "ui.h"
 
-#include "vlconfig_store.h"
 #include "ui_forms.h"
+#include "vlconfig_store.h"
 #include "xmalloc.h"
 
 #include <cstdint>

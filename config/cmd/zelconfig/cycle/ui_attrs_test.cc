@@ -1,8 +1,8 @@
 // The pure parts of the screens: the resolution text, the option in force,
 // the menu items, the attribute lines of the confirmation screen, the undo of
 // a pass and the exit check without its screen.
-#include "vlconfig_store.h"
 #include "ui.h"
+#include "vlconfig_store.h"
 
 #include <gtest/gtest.h>
 

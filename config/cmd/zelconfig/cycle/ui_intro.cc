@@ -1,10 +1,10 @@
 // The introduction, the mismatch warning of the boot-time check and the
 // curses form of the error screen.
+#include "records.h"
 #include "ui.h"
 
 #include "ui_forms.h"
 #include "zel_text.h"
-#include "zelconfig.h"
 
 #include <curses.h>
 #include <libintl.h>
@@ -14,7 +14,6 @@
 #include <vector>
 
 int ui_intro_type;
-int suppress;
 
 void ui_set_mismatch_intro(void)
 {

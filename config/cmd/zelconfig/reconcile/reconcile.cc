@@ -1,14 +1,15 @@
 #include "reconcile.h"
+#include "records.h"
 
 #include "attrdefs.h"
 #include "doconfig.h"
 #include "modules.h"
 #include "passwd.h"
 #include "root_fs.h"
-#include "vlconfig_store.h"
+#include "run_options.h"
 #include "ui.h"
+#include "vlconfig_store.h"
 #include "xmalloc.h"
-#include "zelconfig.h"
 
 #include <cstdio>
 #include <cstring>
@@ -297,28 +298,6 @@ void CreateAttrsFromFile(ConfigInstance *instances, int n)
         DevRec[c].manufacturer = VLDevRec[c].manufacturer = xstrdup(AttrDevRec[c].attrs[0].value);
         DevRec[c].model = VLDevRec[c].model = xstrdup(AttrDevRec[c].attrs[1].value);
     }
-}
-
-void CreateMappingRecords(void)
-{
-    attrMapCount = NUM_RECORD_TYPES;
-    attrMapping = static_cast<ConfigInstance *>(xmalloc(sizeof(ConfigInstance) * NUM_RECORD_TYPES));
-    std::memset(attrMapping, 0, sizeof(ConfigInstance) * NUM_RECORD_TYPES);
-    for (int i = 0; i < VLConfigRec_cnt; ++i) {
-        // An instance of no type (an "XINPUT" that is not the pointer) has no
-        // mapping slot: taking the display's would lose "XDISPLAY" from the
-        // written file. The store keeps such instances as they are.
-        int t = GetRecordType(&VLConfigRec[i]);
-        if (t < 0)
-            continue;
-        beforeEx[t] = VLConfigRec[i].count;
-        FreeMappingRec(&attrMapping[t]);
-        CopyMappingRecExMan(&attrMapping[t], &VLConfigRec[i]);
-        afterEx[t] = attrMapping[t].count;
-    }
-    for (int t = 0; t < NUM_RECORD_TYPES; ++t)
-        if (!attrMapping[t].attrs)
-            attrMapping[t].className = xstrdup(classDevNames[t]);
 }
 
 void MergeConfigsWithProbe(DeviceRecord *records)

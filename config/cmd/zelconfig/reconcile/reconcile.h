@@ -19,8 +19,6 @@ bool ReconcileConfiguration(int *result);
 void CreateAttrsFromProbe(DeviceRecord *records, int n);
 // The stored device of each category from the stored instances.
 void CreateAttrsFromFile(ConfigInstance *instances, int n);
-// attrMapping from the stored instances, one record per RecordType.
-void CreateMappingRecords(void);
 // Weighs the probe records against the stored devices, category by category.
 void MergeConfigsWithProbe(DeviceRecord *records);
 void CopyDevRec(const DeviceListEntry *src, DeviceListEntry *dst);

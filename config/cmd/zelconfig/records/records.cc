@@ -28,6 +28,7 @@ int32_t beforeEx[NUM_RECORD_TYPES];
 int32_t afterEx[NUM_RECORD_TYPES];
 int32_t ChkMask;
 int wasTestedOK;
+int suppress;
 int curMapIdx[ATTR_INDEX_SLOTS];
 int owcMapIdx[ATTR_INDEX_SLOTS];
 int *genMapIdx = curMapIdx;
@@ -358,4 +359,26 @@ void ResetWorkingSets(void)
     for (int i = 0; i < ATTR_INDEX_SLOTS; ++i)
         curMapIdx[i] = owcMapIdx[i] = 0;
     genMapIdx = curMapIdx;
+}
+
+void CreateMappingRecords(void)
+{
+    attrMapCount = NUM_RECORD_TYPES;
+    attrMapping = static_cast<ConfigInstance *>(xmalloc(sizeof(ConfigInstance) * NUM_RECORD_TYPES));
+    std::memset(attrMapping, 0, sizeof(ConfigInstance) * NUM_RECORD_TYPES);
+    for (int i = 0; i < VLConfigRec_cnt; ++i) {
+        // An instance of no type (an "XINPUT" that is not the pointer) has no
+        // mapping slot: taking the display's would lose "XDISPLAY" from the
+        // written file. The store keeps such instances as they are.
+        int t = GetRecordType(&VLConfigRec[i]);
+        if (t < 0)
+            continue;
+        beforeEx[t] = VLConfigRec[i].count;
+        FreeMappingRec(&attrMapping[t]);
+        CopyMappingRecExMan(&attrMapping[t], &VLConfigRec[i]);
+        afterEx[t] = attrMapping[t].count;
+    }
+    for (int t = 0; t < NUM_RECORD_TYPES; ++t)
+        if (!attrMapping[t].attrs)
+            attrMapping[t].className = xstrdup(classDevNames[t]);
 }

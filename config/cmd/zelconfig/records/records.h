@@ -44,6 +44,7 @@ extern int32_t beforeEx[NUM_RECORD_TYPES]; // pair counts of stored instances ar
 extern int32_t afterEx[NUM_RECORD_TYPES];
 extern int32_t ChkMask;  // magnitude of the run result: changed and undefined categories
 extern int wasTestedOK;  // test state of the configuration
+extern int suppress;     // set when the user suppressed the mismatch warning
 
 // Instance index sets, one slot per attribute definition: curMapIdx indexes
 // attrMapping, owcMapIdx the stored VLConfigRec (while the mismatch screen is
@@ -146,6 +147,10 @@ int GetSelectedDevice(int category);
 // (ConfigModule[CM_GET_MAPPING]). Nothing happens for an index outside the
 // list or for the device already selected.
 void SetSelectedDevice(int category, int index);
+
+// attrMapping from the stored instances (VLConfigRec), one record per
+// RecordType.
+void CreateMappingRecords(void);
 
 // Clears every working set and the selection state to their start values
 // (the records they held are not freed; their owners free them). For tests

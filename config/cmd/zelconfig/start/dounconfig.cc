@@ -2,6 +2,8 @@
 // network client's boot-parameter entries are removed.
 #include "zelconfig.h"
 
+#include "run_options.h"
+
 #include "bootparam.h"
 #include "except.h"
 #include "vlconfig_store.h"

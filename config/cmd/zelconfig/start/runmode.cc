@@ -2,13 +2,15 @@
 #include "zelconfig.h"
 
 #include "bootcheck.h"
+#include "dump.h"
 #include "except.h"
-#include "vlconfig_store.h"
 #include "reconcile.h"
 #include "records.h"
 #include "root_fs.h"
-#include "dump.h"
+#include "run_options.h"
 #include "sysidcfg.h"
+#include "ui.h"
+#include "vlconfig_store.h"
 #include "xmalloc.h"
 #include "zel_root.h"
 #include "zel_text.h"
@@ -27,13 +29,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-int silent_output = 1;
-int force_prompt;
-int test_only_mode;
-int no_arg_mode;
-int server_mode;
-int dump_mode;
-int bypass_zel;
 int ttyfd = -1;
 struct winsize ttyws;
 
@@ -42,13 +37,11 @@ namespace {
 const char *const kMessageCatalogues = "/usr/velora/lib/locale";
 const char *const kUnconfiguredMarker = "/etc/.ZELUNCONFIGURED";
 const char *const kSysidcfg = "/etc/sysidcfg";
-const char *const kFirstRebootMarker = "/etc/.UNCONFIGURED";
 constexpr int kMinCols = 80;
 constexpr int kMinRows = 24;
 
-// The strings of the options: the network client's name and the dump file.
+// The dump file of -d.
 struct RunStrings {
-    std::string client;
     std::string dump_file;
 } run;
 
@@ -202,52 +195,10 @@ int configure(bool *finished)
 
 } // namespace
 
-void verb_msg(const char *format, ...)
-{
-    if (silent_output != 0)
-        return;
-    va_list args;
-    va_start(args, format);
-    std::vprintf(format, args);
-    va_end(args);
-    std::fflush(stdout);
-}
-
 void do_usage(void)
 {
     std::fprintf(stderr, "%s\n", gettext(kUsage));
     std::exit(1);
-}
-
-void set_server_mode(const char *host)
-{
-    ++server_mode;
-    run.client = host;
-}
-
-int get_server_mode(void)
-{
-    return server_mode;
-}
-
-const char *get_client(void)
-{
-    return run.client.c_str();
-}
-
-void set_dump_mode(void)
-{
-    dump_mode = 1;
-}
-
-int get_dump_mode(void)
-{
-    return dump_mode;
-}
-
-int FirstReboot(void)
-{
-    return path_exists(kFirstRebootMarker);
 }
 
 void zel::_check_superuser(void)

@@ -2,6 +2,8 @@
 // the first-reboot marker, and the SIGWINCH handler on a pseudo-terminal.
 #include "zelconfig.h"
 
+#include "run_options.h"
+
 #include "trial_fixture.h"
 
 #include <gtest/gtest.h>

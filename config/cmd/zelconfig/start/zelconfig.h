@@ -1,36 +1,17 @@
-// zelconfig's entry: start-up checks, options, run modes and their state,
-// unconfigure, the dump of the chosen configuration and the exit status.
-// The run-mode state is set while the options are read and only read
-// afterwards, except bypass_zel, which the configuration cycle sets.
+// zelconfig's entry: start-up checks, options, run modes, unconfigure and
+// the exit status. The options' state lives in run_options.h.
 #pragma once
 
 #include <sys/ioctl.h>
 
-extern int silent_output;  // 1 until -v: verb_msg prints only when 0
-extern int force_prompt;   // -f, -t and a run without mode option: offer every category
-extern int test_only_mode; // -t: boot-time check
-extern int no_arg_mode;    // started without a mode option
-extern int server_mode;    // -s: network-client configuration (count of -s)
-extern int dump_mode;      // -d: append the chosen configuration to the dump file
-extern int bypass_zel;     // the user skipped configuration: no dump
 extern int ttyfd;          // "/dev/tty", -1 when it did not open
 extern struct winsize ttyws; // the terminal size at start
 
 // The whole program; main() only calls this.
 int zelconfig_main(int argc, char **argv);
 
-// Progress message, printed and flushed only in verbose mode.
-void verb_msg(const char *format, ...) __attribute__((format(printf, 1, 2)));
 [[noreturn]] void do_usage(void);
 
-void set_server_mode(const char *host);
-int get_server_mode(void);
-const char *get_client(void);
-void set_dump_mode(void);
-int get_dump_mode(void);
-
-// 1 when "/etc/.UNCONFIGURED" exists: the first reboot after unconfiguring.
-int FirstReboot(void);
 
 // Start-up pieces, in the order zelconfig_main runs them. The terminal check
 // opens "/dev/tty" into ttyfd, keeps its size in ttyws and ends the program
@@ -53,7 +34,3 @@ void _check_superuser(void);
 // rename's result, or the failed stat's when the path does not exist.
 int _preserve_remove(const char *fixed_path);
 } // namespace zel
-
-// From the screens: the boot-time check shows the mismatch warning as its
-// introduction.
-void ui_set_mismatch_intro(void);

@@ -1,3 +1,4 @@
+#include "records.h"
 #include "vlconfig_store.h"
 
 #include "reconcile_fixture.h"

@@ -8,8 +8,8 @@
 #pragma once
 
 #include "records.h"
+#include "run_options.h"
 #include "vlconfig.h"
-#include "zelconfig.h"
 
 #include <gtest/gtest.h>
 

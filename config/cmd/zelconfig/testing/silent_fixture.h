@@ -10,7 +10,7 @@
 #include "devdesc.h"
 #include "reconcile_fixture.h"
 #include "records.h"
-#include "zelconfig.h"
+#include "run_options.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // wait() sees only the trial's children).
 #pragma once
 
-#include "zel_test_support.h"
 #include "bootcheck.h"
 #include "passwd.h"
 #include "root_fs.h"
 #include "trial.h"
+#include "zel_test_support.h"
 
 #include <gtest/gtest.h>
 

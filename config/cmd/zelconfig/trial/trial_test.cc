@@ -1,8 +1,8 @@
 // The trial run against small scripts that play the server and the test
 // client (the server part is a real Xvfb where the trial must see one come
 // up).
-#include "x_display.h"
 #include "trial_fixture.h"
+#include "x_display.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "except.h"
 #include "file_lock.h"
 #include "records.h"
+#include "run_options.h"
 #include "zel_file_replace.h"
 #include "zel_root.h"
-#include "zelconfig.h"
 
 #include <algorithm>
 #include <cerrno>

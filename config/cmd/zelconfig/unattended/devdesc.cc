@@ -1,11 +1,10 @@
 #include "devdesc.h"
 
 #include "modules.h"
-#include "vlconfig_store.h"
-#include "reconcile.h"
 #include "records.h"
+#include "run_options.h"
+#include "vlconfig_store.h"
 #include "xmalloc.h"
-#include "zelconfig.h"
 
 #include <algorithm>
 #include <cstdlib>

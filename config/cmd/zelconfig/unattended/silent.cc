@@ -2,12 +2,11 @@
 
 #include "bootparam.h"
 #include "devdesc.h"
-#include "doconfig.h"
 #include "except.h"
 #include "records.h"
+#include "run_options.h"
 #include "zel_root.h"
 #include "zel_text.h"
-#include "zelconfig.h"
 
 #include <cerrno>
 #include <cstdlib>

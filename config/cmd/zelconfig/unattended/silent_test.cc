@@ -1,9 +1,8 @@
 // The silent fill through the boot-parameter lookup command, the
-// plug-and-play monitor of an applied answer file, and a dump read back.
+// plug-and-play monitor of an applied answer file.
 #include "silent.h"
 
 #include "bootparam.h"
-#include "dump.h"
 #include "silent_fixture.h"
 #include "sysidcfg.h"
 
@@ -170,35 +169,6 @@ TEST_F(SilentRun, PlugAndPlayMonitorIsProbed)
         for (int32_t flags : probeCalls.flags)
             EXPECT_EQ(flags, 0) << c.name;
     }
-}
-
-// A dump read back through the sysidcfg conversion gives, per device, the
-// description BuildString made, followed by ';'.
-TEST_F(SilentRun, DumpReadsBackAsTheSameDescriptions)
-{
-    set_instance(REC_KEYBOARD, {{"name", "IKBD"}, {"kbdfile", "us.kbd"}});
-    set_instance(REC_XSCREEN, {{"name", "QVTXnvidia"}, {"ddxHandler", "ddxQVTXnvidia.so.1"}});
-    set_instance(REC_XINPUT, {{"name", "ps2"}});
-    set_instance(REC_XSCREENCONFIG, {{"name", "gf2"}, {"res", "1024x768"}, {"label", "two words"}});
-    FILE *dump = tmpfile();
-    ASSERT_NE(dump, nullptr);
-    BuildSysidcfg(dump);
-    std::rewind(dump);
-    ResetKeywordFlags();
-    std::string content;
-    for (int c; (c = std::fgetc(dump)) != EOF;)
-        content += static_cast<char>(c);
-    std::fclose(dump);
-
-    int accepted = 0;
-    std::string text = ConvertSysidText(content, accepted);
-    EXPECT_EQ(accepted, 3);
-    std::vector<std::string> expected;
-    for (int category : {CAT_KEYBOARD, CAT_DISPLAY, CAT_POINTER, CAT_MONITOR})
-        expected.push_back(BuildString(category) + ";");
-    std::string joined = "xxx:" + expected[0] + " " + expected[1] + " " + expected[2] + " " + expected[3];
-    EXPECT_EQ(text, joined);
-    ResetKeywordFlags();
 }
 
 } // namespace

@@ -1,9 +1,8 @@
 #include "sysidcfg.h"
 
+#include "commit.h"
 #include "devdesc.h"
-#include "doconfig.h"
 #include "modules.h"
-#include "reconcile.h"
 #include "records.h"
 #include "vlconfig_store.h"
 #include "xmalloc.h"
