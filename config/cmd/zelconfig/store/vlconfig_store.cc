@@ -4,7 +4,6 @@
 #include "file_lock.h"
 #include "records.h"
 #include "root_fs.h"
-#include "ui.h"
 #include "vlconfig.h"
 #include "xmalloc.h"
 #include "zel_root.h"
