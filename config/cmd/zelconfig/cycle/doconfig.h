@@ -1,3 +1,5 @@
+// zelconfig/cycle: the configuration cycle and its screens. Calls unattended, trial, store, records, notices.
+//
 // The configuration cycle: introduction, confirmation, per-category screens,
 // exit check, trial run, write and keyboard set-up. Called by do_xconfig.
 #pragma once

@@ -1,3 +1,5 @@
+// zelconfig/notices: errors and notices. Calls nothing of the program.
+//
 // How zelconfig reports problems: the error screen, notices, and the fatal
 // error that ends the program. Every part of the program calls these.
 //

@@ -1,3 +1,5 @@
+// zelconfig/reconcile: weighs probe, stored configuration and database. Calls cycle, trial, store, records.
+//
 // The configuration run: binds the modules, probes, reads the stored
 // configuration, weighs probe, store and database against each other and
 // decides whether the user must be asked, then hands over to the

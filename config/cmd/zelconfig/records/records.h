@@ -1,3 +1,5 @@
+// zelconfig/records: working sets, bound modules, run options, record operations. Calls nothing above.
+//
 // The working sets of one run of zelconfig and the operations on its records.
 //
 // Every working set lives in records.cc, zero or null at start (genMapIdx

@@ -1,3 +1,5 @@
+// zelconfig/start: start-up and run modes (main, options, dump, unconfigure). Calls every room below.
+//
 // zelconfig's entry: start-up checks, options, run modes, unconfigure and
 // the exit status. The options' state lives in run_options.h.
 #pragma once

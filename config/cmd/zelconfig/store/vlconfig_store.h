@@ -1,3 +1,5 @@
+// zelconfig/store: the VLconfig store and the commit of a configuration. Calls records, notices.
+//
 // The VLconfig store: reads the stored configuration into the working sets,
 // saves the mapping records with their test mark, commits the file with its
 // backup and checks the written file. Called by the modes and the

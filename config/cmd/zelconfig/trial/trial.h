@@ -1,3 +1,5 @@
+// zelconfig/trial: the trial run, the boot check and the password reader. Calls store.
+//
 // The trial run of the X server with the test client: starts both, waits
 // until the server accepts clients, judges the client's exit status and ends
 // both. Called by the configuration cycle (chk_server); owns the trial's

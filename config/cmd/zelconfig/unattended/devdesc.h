@@ -1,3 +1,5 @@
+// zelconfig/unattended: device descriptions, answer file, boot parameters, silent fill. Calls store, records, notices.
+//
 // Device descriptions: one category's configuration carried as text, as the
 // system identification file, the boot-parameters database and the boot
 // parameter lookup hold it:
