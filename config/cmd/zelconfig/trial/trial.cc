@@ -223,7 +223,9 @@ void end_trial(Trial &trial, int grace_ms)
 }
 
 // A stream socket connected to the socket path, or -1. Also used by the
-// client child, so it allocates nothing.
+// client child, so it allocates nothing. Non-blocking: a wedged server's
+// full backlog (connections it never accepts pile up there) refuses the
+// connection at once instead of holding the tool in connect for ever.
 int connect_to(const std::string &socket_path)
 {
     sockaddr_un address{};
@@ -231,7 +233,7 @@ int connect_to(const std::string &socket_path)
     if (socket_path.size() >= sizeof address.sun_path)
         return -1;
     std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size());
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0)
         return -1;
     // The address covers the family and the path without its terminator.

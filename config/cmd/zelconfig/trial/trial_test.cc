@@ -168,18 +168,13 @@ TEST_F(Trial, ServerThatNeverComesUp)
 {
     struct Case {
         const char *name, *server;
-        int attempts; // 0: not checked
+        int attempts;
     } cases[] = {
         {"dies at once", "exit 3", 1},
         {"missing program", nullptr, 1},
         {"alive but never accepting", "exec sleep 60", 30},
-        // Stopped once its socket is there: connections are accepted into
-        // the backlog and never answered.
-        {"accepting but never answering",
-         "( while [ ! -S \"/tmp/.X11-unix/X$ZELCONFIG_DISPLAY\" ] && kill -0 $$ 2>/dev/null; do :; done\n"
-         "  kill -STOP $$ ) &\n"
-         "exec Xvfb \":$ZELCONFIG_DISPLAY\" -nolock -nolisten tcp -nolisten local -screen 0 320x240x8 2>/dev/null",
-         30},
+        // Connections are accepted into the backlog and never answered.
+        {"accepting but never answering", "exec " ZEL_SILENT_SERVER " \"/tmp/.X11-unix/X$ZELCONFIG_DISPLAY\"", 30},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -188,7 +183,12 @@ TEST_F(Trial, ServerThatNeverComesUp)
         else
             root.remove(kServer);
         client(": > \"$ZELCONFIG_ROOT/client-started\"; exit 1");
-        ToolReport r = trial();
+        // A server's end ends the attempts at once: long attempts cost the
+        // dying servers nothing and keep a slow start within the first.
+        TrialTimings timings = short_timings();
+        if (c.attempts == 1)
+            timings.attempt_wait_ms = 10000;
+        ToolReport r = trial(timings);
         EXPECT_EQ(r.value, -1);
         EXPECT_EQ(r.outcome.attempts, c.attempts);
         EXPECT_EQ(r.outcome.client, -1);
