@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -549,11 +550,24 @@ TrialOutcome run_trial(const TrialTimings &timings)
 namespace {
 
 // "exit status N" or "signal N (name)" of a wait status.
+// printf into a string, for the translated texts of the trial's end.
+__attribute__((format(printf, 1, 2))) std::string text_of(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    char *text = nullptr;
+    int length = vasprintf(&text, format, args);
+    va_end(args);
+    std::string result = length < 0 ? format : text;
+    std::free(text);
+    return result;
+}
+
 std::string how_it_ended(int status)
 {
     if (WIFSIGNALED(status))
-        return "signal " + std::to_string(WTERMSIG(status)) + " (" + strsignal(WTERMSIG(status)) + ")";
-    return "exit status " + std::to_string(WEXITSTATUS(status));
+        return text_of(gettext("signal %d (%s)"), WTERMSIG(status), strsignal(WTERMSIG(status)));
+    return text_of(gettext("exit status %d"), WEXITSTATUS(status));
 }
 
 // The last few lines the server or the test client wrote in the trial's log
@@ -592,51 +606,54 @@ std::string trial_failure_text(const TrialOutcome &outcome, const TrialTimings &
         return {};
     case TrialEnd::not_confirmed: {
         int s = WEXITSTATUS(outcome.status);
-        reason = s == 0     ? "The test image was not confirmed: No was chosen, or a key was pressed on it."
-                 : s == 255 ? "The test client could not use the X server (exit status 255)."
-                            : "The test client ended with exit status " + std::to_string(s) +
-                                  ": the display was not confirmed.";
+        reason = s == 0     ? gettext("The test image was not confirmed: No was chosen, or a key was pressed on it.")
+                 : s == 255 ? gettext("The test client could not use the X server (exit status 255).")
+                            : text_of(gettext("The test client ended with exit status %d: the display was not "
+                                              "confirmed."),
+                                      s);
         server_said = s == 255;
         break;
     }
     case TrialEnd::client_killed:
-        reason = "The test client was ended by " + how_it_ended(outcome.status) + ".";
+        reason = text_of(gettext("The test client was ended by %s."), how_it_ended(outcome.status).c_str());
         break;
     case TrialEnd::server_running:
-        reason = "An X server already runs on display " + zel::display_name().value_or("?") +
-                 "; the test needs that display to itself. Stop that server and test again.";
+        reason = text_of(gettext("An X server already runs on display %s; the test needs that display to itself. "
+                                 "Stop that server and test again."),
+                         zel::display_name().value_or("?").c_str());
         return reason; // nothing was started, no log was written
     case TrialEnd::bad_display:
-        return "ZELCONFIG_DISPLAY holds no display number: the test was not started.";
+        return gettext("ZELCONFIG_DISPLAY holds no display number: the test was not started.");
     case TrialEnd::not_started:
-        reason = std::string("The test could not start a process: ") + std::strerror(outcome.status) + ".";
+        reason = text_of(gettext("The test could not start a process: %s."), std::strerror(outcome.status));
         break;
     case TrialEnd::server_ended:
-        reason = "The X server " + zel::root_path(kServerProgram) + " ended before it accepted clients (" +
-                 how_it_ended(outcome.status) + ").";
+        reason = text_of(gettext("The X server %s ended before it accepted clients (%s)."),
+                         zel::root_path(kServerProgram).c_str(), how_it_ended(outcome.status).c_str());
         server_said = true;
         break;
     case TrialEnd::server_not_ready:
-        reason = "The X server accepted no client within " +
-                 std::to_string(timings.readiness_attempts * timings.attempt_wait_ms / 1000) + " seconds.";
+        reason = text_of(gettext("The X server accepted no client within %d seconds."),
+                         timings.readiness_attempts * timings.attempt_wait_ms / 1000);
         server_said = true;
         break;
     case TrialEnd::server_lost:
-        reason = "The X server ended while the test image was up (" + how_it_ended(outcome.status) + ").";
+        reason = text_of(gettext("The X server ended while the test image was up (%s)."),
+                         how_it_ended(outcome.status).c_str());
         server_said = true;
         break;
     case TrialEnd::timed_out:
-        reason = "The test image got no answer within " + std::to_string(outcome.client_allowance_ms / 1000) +
-                 " seconds.";
+        reason = text_of(gettext("The test image got no answer within %d seconds."),
+                         outcome.client_allowance_ms / 1000);
         break;
     }
     std::string said = server_said ? last_log_lines() : "";
     if (!said.empty())
-        reason += "\nIt wrote last:" + said;
+        reason += gettext("\nIt wrote last:") + said;
     if (outcome.log_errno)
-        return reason + "\nThe X server's output could not be kept in " + zel::root_path(kTrialLog) + ": " +
-               std::strerror(outcome.log_errno) + ".";
-    return reason + "\nThe X server's output is kept in " + zel::root_path(kTrialLog) + ".";
+        return reason + text_of(gettext("\nThe X server's output could not be kept in %s: %s."),
+                                zel::root_path(kTrialLog).c_str(), std::strerror(outcome.log_errno));
+    return reason + text_of(gettext("\nThe X server's output is kept in %s."), zel::root_path(kTrialLog).c_str());
 }
 
 } // namespace zelcheck
