@@ -4,22 +4,33 @@
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
+#include <fcntl.h>
 #include <memory>
-#include <sstream>
+#include <unistd.h>
 
 namespace devprober {
 
+// Plain descriptor reads: a file stream would set up the C++ locale and its
+// buffers at every start of the program for a few short files.
 std::optional<std::string> read_file(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return std::nullopt;
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
-    return content.str();
+    std::string content;
+    char buffer[4096];
+    for (;;) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            close(fd);
+            if (n < 0)
+                return std::nullopt;
+            return content;
+        }
+        content.append(buffer, size_t(n));
+    }
 }
 
 std::optional<std::string> read_attribute(const std::string &path)
