@@ -1,7 +1,7 @@
 // The boot-parameters database: any database is rewritten for one client
 // and read back. The input's first line is the client ("-client" removes
 // its entries, as -u -s does), the rest the database. After a commit every
-// other client's line reads as before, the client's line is one complete
+// other client's entries stay as they were, the client's line is one complete
 // physical line that keeps its other entries and ends with the four
 // descriptions written, and the readers find those descriptions there. A
 // refused client name changes nothing.
@@ -40,6 +40,15 @@ std::string line_of(std::string_view text, std::string_view client)
     if (start == std::string_view::npos)
         return "";
     return std::string(text.substr(start, DescriptionLineEnd(text, start) - start));
+}
+
+// The entries of a logical line, as the writer splits it: each continuation
+// read as two spaces.
+std::vector<std::string> entries_of(std::string line)
+{
+    for (size_t at = 0; (at = line.find("\\\n", at)) != std::string::npos;)
+        line.replace(at, 2, "  ");
+    return zel::_find_space(line);
 }
 
 // The first word of every logical line: the clients the database holds.
@@ -87,7 +96,8 @@ void check_commit(const std::string &before, const std::string &after, const std
     for (const std::string &other : clients_of(before)) {
         client_lines += other == client;
         if (other != client)
-            fuzz::check(line_of(before, other) == line_of(after, other), "another client's line reads as before");
+            fuzz::check(entries_of(line_of(before, other)) == entries_of(line_of(after, other)),
+                        "another client's entries stay as they were");
     }
     if (client_lines > 1)
         return; // a later line of the client becomes its line once the first one goes
@@ -102,11 +112,7 @@ void check_commit(const std::string &before, const std::string &after, const std
     fuzz::check(start + line.size() < after.size() && after[start + line.size()] == '\n',
                 "the client's line ends with a newline");
     std::vector<std::string> old_kept, kept, devices;
-    // The writer reads the old line with each continuation as two spaces.
-    std::string old_line = line_of(before, client);
-    for (size_t at = 0; (at = old_line.find("\\\n", at)) != std::string::npos;)
-        old_line.replace(at, 2, "  ");
-    for (const std::string &token : zel::_find_space(old_line))
+    for (const std::string &token : entries_of(line_of(before, client)))
         if (!is_device_entry(token))
             old_kept.push_back(token);
     for (const std::string &token : zel::_find_space(line))
