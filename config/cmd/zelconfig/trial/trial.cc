@@ -5,6 +5,7 @@
 #include "ondemand.h"
 #include "root_fs.h"
 #include "timed_wait.h"
+#include "x_socket.h"
 #include "zel_root.h"
 
 #include <X11/Xlib.h>
@@ -46,7 +47,6 @@ using namespace zelcheck;
 
 namespace {
 
-constexpr const char *kServerProgram = "/usr/velora/bin/Xqor";
 constexpr const char *kClientProgram = "/usr/velora/lib/Xcheck";
 constexpr const char *kFrameBuffer = "/dev/fb";
 
@@ -158,28 +158,6 @@ int until_next_second(int ms_left)
     return ms_left % 1000 + 1;
 }
 
-// Removes a socket left behind by an earlier server. /tmp/.X11-unix is
-// world-writable, so the directory is opened without following a planted
-// link and must belong to root (or to us, in a test) before anything in it
-// is removed. Runs in the server child: system calls only.
-void remove_stale_socket(const char *socket_path)
-{
-    const char *slash = std::strrchr(socket_path, '/');
-    char dir[sizeof(sockaddr_un::sun_path)];
-    size_t dir_len = static_cast<size_t>(slash - socket_path);
-    if (dir_len >= sizeof dir)
-        return;
-    std::memcpy(dir, socket_path, dir_len);
-    dir[dir_len] = '\0';
-    int dir_fd = open(dir, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (dir_fd < 0)
-        return;
-    struct stat st;
-    if (fstat(dir_fd, &st) == 0 && (st.st_uid == 0 || st.st_uid == geteuid()))
-        unlinkat(dir_fd, slash + 1, 0);
-    close(dir_fd);
-}
-
 // The Linux console request for text mode, on the frame-buffer console when
 // it is a device; anything else there (no node, a plain file) is left alone.
 void console_to_text_mode()
@@ -221,50 +199,6 @@ void end_trial(Trial &trial, int grace_ms)
         wait_step(trial, -1, killed ? 1000 : left);
     }
     console_to_text_mode();
-}
-
-// A stream socket connected to the socket path, or -1. Also used by the
-// client child, so it allocates nothing. Non-blocking: a wedged server's
-// full backlog (connections it never accepts pile up there) refuses the
-// connection at once instead of holding the tool in connect for ever.
-int connect_to(const std::string &socket_path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (socket_path.size() >= sizeof address.sun_path)
-        return -1;
-    std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size());
-    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0)
-        return -1;
-    // The address covers the family and the path without its terminator.
-    socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + socket_path.size());
-    if (connect(fd, reinterpret_cast<sockaddr *>(&address), length) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool accepts_connections(const std::string &socket_path)
-{
-    int fd = connect_to(socket_path);
-    if (fd >= 0)
-        close(fd);
-    return fd >= 0;
-}
-
-// A connection to the server with an X connection setup sent (least
-// significant byte first, protocol 11.0, no authorization), or -1.
-int send_setup(const std::string &socket_path)
-{
-    int fd = connect_to(socket_path);
-    const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    if (fd >= 0 && send(fd, setup, sizeof setup, MSG_NOSIGNAL) != static_cast<ssize_t>(sizeof setup)) {
-        close(fd);
-        fd = -1;
-    }
-    return fd;
 }
 
 const char *const kServerArgv[] = {"zetest_Xqor", "-nobanner", nullptr};
@@ -545,115 +479,6 @@ TrialOutcome run_trial(const TrialTimings &timings)
     outcome.status = trial.last_status;
     end_trial(trial, timings.grace_ms);
     return outcome;
-}
-
-namespace {
-
-// "exit status N" or "signal N (name)" of a wait status.
-// printf into a string, for the translated texts of the trial's end.
-__attribute__((format(printf, 1, 2))) std::string text_of(const char *format, ...)
-{
-    va_list args;
-    va_start(args, format);
-    char *text = nullptr;
-    int length = vasprintf(&text, format, args);
-    va_end(args);
-    std::string result = length < 0 ? format : text;
-    std::free(text);
-    return result;
-}
-
-std::string how_it_ended(int status)
-{
-    if (WIFSIGNALED(status))
-        return text_of(gettext("signal %d (%s)"), WTERMSIG(status), strsignal(WTERMSIG(status)));
-    return text_of(gettext("exit status %d"), WEXITSTATUS(status));
-}
-
-// The last few lines the server or the test client wrote in the trial's log
-// (the driver's or the stand-in's reason is among them), each cut to about
-// two screen rows; "" for none.
-std::string last_log_lines()
-{
-    constexpr size_t kLines = 3, kShown = 160;
-    std::ifstream log(zel::root_path(zelcheck::kTrialLog));
-    std::vector<std::string> last;
-    std::string line;
-    while (std::getline(log, line)) {
-        if (line.find_first_not_of(" \t\r") == std::string::npos)
-            continue;
-        if (line.size() > kShown)
-            line = line.substr(0, kShown) + "...";
-        last.push_back(line);
-        if (last.size() > kLines)
-            last.erase(last.begin());
-    }
-    std::string text;
-    for (const std::string &l : last)
-        text += "\n  " + l;
-    return text;
-}
-
-} // namespace
-
-std::string trial_failure_text(const TrialOutcome &outcome, const TrialTimings &timings)
-{
-    std::string reason;
-    bool server_said = false;
-    switch (outcome.end) {
-    case TrialEnd::confirmed:
-    case TrialEnd::stopped:
-        return {};
-    case TrialEnd::not_confirmed: {
-        int s = WEXITSTATUS(outcome.status);
-        reason = s == 0     ? gettext("The test image was not confirmed: No was chosen, or a key was pressed on it.")
-                 : s == 255 ? gettext("The test client could not use the X server (exit status 255).")
-                            : text_of(gettext("The test client ended with exit status %d: the display was not "
-                                              "confirmed."),
-                                      s);
-        server_said = s == 255;
-        break;
-    }
-    case TrialEnd::client_killed:
-        reason = text_of(gettext("The test client was ended by %s."), how_it_ended(outcome.status).c_str());
-        break;
-    case TrialEnd::server_running:
-        reason = text_of(gettext("An X server already runs on display %s; the test needs that display to itself. "
-                                 "Stop that server and test again."),
-                         zel::display_name().value_or("?").c_str());
-        return reason; // nothing was started, no log was written
-    case TrialEnd::bad_display:
-        return gettext("ZELCONFIG_DISPLAY holds no display number: the test was not started.");
-    case TrialEnd::not_started:
-        reason = text_of(gettext("The test could not start a process: %s."), std::strerror(outcome.status));
-        break;
-    case TrialEnd::server_ended:
-        reason = text_of(gettext("The X server %s ended before it accepted clients (%s)."),
-                         zel::root_path(kServerProgram).c_str(), how_it_ended(outcome.status).c_str());
-        server_said = true;
-        break;
-    case TrialEnd::server_not_ready:
-        reason = text_of(gettext("The X server accepted no client within %d seconds."),
-                         timings.readiness_attempts * timings.attempt_wait_ms / 1000);
-        server_said = true;
-        break;
-    case TrialEnd::server_lost:
-        reason = text_of(gettext("The X server ended while the test image was up (%s)."),
-                         how_it_ended(outcome.status).c_str());
-        server_said = true;
-        break;
-    case TrialEnd::timed_out:
-        reason = text_of(gettext("The test image got no answer within %d seconds."),
-                         outcome.client_allowance_ms / 1000);
-        break;
-    }
-    std::string said = server_said ? last_log_lines() : "";
-    if (!said.empty())
-        reason += gettext("\nIt wrote last:") + said;
-    if (outcome.log_errno)
-        return reason + text_of(gettext("\nThe X server's output could not be kept in %s: %s."),
-                                zel::root_path(kTrialLog).c_str(), std::strerror(outcome.log_errno));
-    return reason + text_of(gettext("\nThe X server's output is kept in %s."), zel::root_path(kTrialLog).c_str());
 }
 
 } // namespace zelcheck

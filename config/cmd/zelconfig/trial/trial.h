@@ -23,7 +23,11 @@ extern struct _XDisplay *xd;
 int chk_server(int, int);
 int server_ready(void);
 int waitforserver(void);
+
 namespace zelcheck {
+
+// The X server the trial starts (below the root); the report names it.
+inline constexpr const char *kServerProgram = "/usr/velora/bin/Xqor";
 
 // The trial's log below the root: what the server and the test client
 // write; the previous trial's log is kept once as ".old".
