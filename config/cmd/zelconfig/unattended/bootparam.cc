@@ -146,6 +146,36 @@ void end_line(std::string &text)
     text += '\n';
 }
 
+// Where the line that ends the text begins: after the last newline that no
+// backslash escapes.
+size_t last_line_start(const std::string &text)
+{
+    for (size_t at = text.size(); at > 0;) {
+        size_t newline = text.rfind('\n', at - 1);
+        if (newline == std::string::npos)
+            return 0;
+        if (!escapes_next(text, newline))
+            return newline + 1;
+        at = newline;
+    }
+    return 0;
+}
+
+// An unmatched double quote in text[start, end) takes whatever the writer
+// puts after it into that entry (the new descriptions, or the blank that
+// completes a lone backslash): such a line is left for the administrator to
+// mend. Reports it and answers true.
+bool refuse_unmatched_quote(const std::string &text, size_t start, size_t end)
+{
+    if (std::count(text.begin() + start, text.begin() + end, '"') % 2 == 0)
+        return false;
+    std::string where =
+        zel::root_path(kBootparams) + ":" + std::to_string(std::count(text.begin(), text.begin() + start, '\n') + 1);
+    std::string owner = text.substr(start, text.find_first_of(" \t\n", start) - start);
+    ui_error((where + ": the line of " + owner + " has an unmatched double quote; it was left as it is.").c_str(), 1);
+    return true;
+}
+
 // The client's new line: its other entries (or its name alone), then the
 // device descriptions; empty when only the name would be left.
 std::string client_line(const std::string &client, const std::string *old_line, bool with_devices)
@@ -195,6 +225,10 @@ int commit_line(const char *client_name, bool with_devices)
     std::string updated;
     if (start == std::string::npos) {
         std::string line = client_line(client, nullptr, with_devices);
+        // A last line ending in a lone backslash is completed with a blank.
+        if (!line.empty() && !text.empty() && text.back() != '\n' && escapes_next(text, text.size()) &&
+            refuse_unmatched_quote(text, last_line_start(text), text.size()))
+            return -1;
         updated = text;
         if (!line.empty())
             end_line(updated);
@@ -202,18 +236,10 @@ int commit_line(const char *client_name, bool with_devices)
     } else {
         size_t end = DescriptionLineEnd(text, start);
         std::string old_line = text.substr(start, end - start);
-        // An unmatched double quote among the entries kept would take the new
-        // descriptions into that entry, where the next rewrite keeps them and
-        // the readers find them first: such a line is left for the
-        // administrator to mend.
-        if (std::count(old_line.begin(), old_line.end(), '"') % 2 != 0) {
-            std::string where = zel::root_path(kBootparams) + ":" +
-                                std::to_string(std::count(text.begin(), text.begin() + start, '\n') + 1);
-            ui_error((where + ": the line of " + client + " has an unmatched double quote; it was left as it is.")
-                         .c_str(),
-                     1);
+        // The readers would find the old descriptions first, and every
+        // later rewrite keep the new ones inside the quoted entry.
+        if (refuse_unmatched_quote(text, start, end))
             return -1;
-        }
         std::string after = end < text.size() ? text.substr(end + 1) : "";
         updated = text.substr(0, start) + client_line(client, &old_line, with_devices) + after;
     }

@@ -109,6 +109,29 @@ TEST_F(BootparamTest, ClientNamesThatCannotStandInTheDatabaseAreRefused)
     }
 }
 
+// A line whose entries hold an unmatched double quote cannot be written
+// next to without changing that entry: it is reported and the database kept.
+TEST_F(BootparamTest, LinesWithAnUnmatchedQuoteAreReportedAndKept)
+{
+    struct Case {
+        const char *name;
+        std::string before;
+        const char *line;
+    } cases[] = {
+        {"the client's own line", "c2\nc1 root=srv:/r \"odd\nc3 root=srv:/r3\n", "/etc/bootparams:2:"},
+        {"a last line ending in a backslash inside the quote", "a x\nb root=\"odd\\", "/etc/bootparams:2:"},
+    };
+    for (const Case &c : cases) {
+        root.write(kBootparams, c.before);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(CommitBootparam("c1"), -1) << c.name;
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.line), std::string::npos) << c.name << ": " << said;
+        EXPECT_NE(said.find("has an unmatched double quote; it was left as it is."), std::string::npos) << c.name;
+        EXPECT_EQ(root.read(kBootparams), c.before) << c.name;
+    }
+}
+
 TEST_F(BootparamTest, DatabaseThatCannotBeReplacedIsReportedAndKept)
 {
     // Readable, but its directory takes no new file.
