@@ -4,6 +4,7 @@
 // them from the database. No module, probe or database lists are bound.
 #pragma once
 
+#include "fresh_configuration.h"
 #include "records.h"
 
 #include <algorithm>
@@ -36,13 +37,7 @@ inline int32_t stand_in_manuf_model(ConfigInstance *instances, ConfigInstance **
 // stand-in bound.
 inline void fresh_configuration()
 {
-    bound::CDModuleGetManufModel = stand_in_manuf_model;
-    std::fill(std::begin(ConfigModule), std::end(ConfigModule), nullptr);
-    std::fill(std::begin(ProbeModule), std::end(ProbeModule), nullptr);
-    attrMapCount = NUM_RECORD_TYPES;
-    attrMapping = static_cast<ConfigInstance *>(std::calloc(NUM_RECORD_TYPES, sizeof(ConfigInstance)));
-    for (int t = 0; t < NUM_RECORD_TYPES; ++t)
-        attrMapping[t].className = strdup(classDevNames[t]);
+    ::fresh_configuration(stand_in_manuf_model);
 }
 
 } // namespace fuzz

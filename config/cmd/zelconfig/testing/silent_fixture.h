@@ -8,6 +8,7 @@
 #pragma once
 
 #include "devdesc.h"
+#include "fresh_configuration.h"
 #include "reconcile_fixture.h"
 #include "records.h"
 #include "run_options.h"
@@ -97,14 +98,8 @@ protected:
         force_prompt = 0;
         silent_output = 1;
         manufModel = {};
-        bound::CDModuleGetManufModel = fake_manuf_model;
         // No database lists: a case sees only the devices it applies.
-        std::fill(std::begin(ConfigModule), std::end(ConfigModule), nullptr);
-        std::fill(std::begin(ProbeModule), std::end(ProbeModule), nullptr);
-        attrMapCount = NUM_RECORD_TYPES;
-        attrMapping = static_cast<ConfigInstance *>(std::calloc(NUM_RECORD_TYPES, sizeof(ConfigInstance)));
-        for (int t = 0; t < NUM_RECORD_TYPES; ++t)
-            attrMapping[t].className = strdup(classDevNames[t]);
+        fresh_configuration(fake_manuf_model);
     }
     ~SilentTest() override
     {
