@@ -1,10 +1,12 @@
 // The fixed description of each device category in the database: where its
 // files lie, which section names the device and how its file is named in a
-// device record. Internal to devcatalog.
+// device record. Internal to devcatalog and the hardware probe, which finds
+// database files as devcatalog does.
 #pragma once
 
 #include "dbsection.h"
 #include "dev.h"
+#include "listed_names.h"
 
 #include <string>
 #include <string_view>
@@ -33,12 +35,21 @@ inline constexpr Category categories[NUM_CATEGORIES] = {
 inline constexpr const char *svpmi_dir = "/etc/devdata/svpmi";
 inline constexpr const char *misc_dir = "/etc/devdata/misc";
 
+// Database file `name` in `dir` as build_db_pathname resolves it: the path
+// it gives ("" when the name is refused) and, when a candidate opened, that
+// file opened through the reader, so that it is read without opening it again.
+struct DatabaseFile {
+    std::string path;
+    Stream stream;
+};
+DatabaseFile find_database_file(const char *dir, std::string_view name);
+
 // The path of database file `name` in `dir`, or "" when the name is refused.
 std::string database_path(const char *dir, std::string_view name);
 
-// A file's name relative to its category directory: vendor directory and
-// file name for boards and monitors, the file name alone otherwise.
-std::string_view relative_name(const Category &category, std::string_view path);
+// The first section `name` of a found file, with the values of the wanted
+// keys; null when the file did not open or lacks it.
+Section read_section(DatabaseFile &file, const char *name, const char *key1 = nullptr, const char *key2 = nullptr);
 
 // The model text of a board with its video memory appended ("Riva (32MB)").
 std::string decorated_board_model(const DbSection *adapter_info, std::string model);

@@ -21,25 +21,11 @@ extern char **environ;
 
 namespace devcatalog {
 
-std::string database_path(const char *dir, std::string_view name)
-{
-    char *path = build_db_pathname(dir, std::string(name).c_str());
-    if (!path)
-        return "";
-    std::string result(path);
-    std::free(path);
-    return result;
-}
+std::string database_path(const char *dir, std::string_view name) { return find_database_file(dir, name).path; }
 
-std::string_view relative_name(const Category &category, std::string_view path)
+Section read_section(DatabaseFile &file, const char *name, const char *key1, const char *key2)
 {
-    size_t last = path.rfind('/');
-    if (last == std::string_view::npos)
-        return path;
-    if (!category.vendor_dirs || last == 0)
-        return path.substr(last + 1);
-    size_t vendor = path.rfind('/', last - 1);
-    return path.substr(vendor == std::string_view::npos ? 0 : vendor + 1);
+    return Section(devinfodb_rdkeyvalsec(file.stream.get(), name, key1, key2));
 }
 
 std::string decorated_board_model(const DbSection *adapter_info, std::string model)
@@ -149,20 +135,6 @@ CategoryList &category_list(int32_t category)
     return list;
 }
 
-const char *listed_device(int32_t category, std::string_view model)
-{
-    switch (category) {
-    case CAT_DISPLAY:
-        return "/dev/chanmux";
-    case CAT_POINTER:
-        return model.find("Serial") != std::string::npos ? "/dev/tty00" : ZEL_UNKNOWN;
-    case CAT_KEYBOARD:
-        return "/dev/vt00";
-    default:
-        return ZEL_UNKNOWN;
-    }
-}
-
 bool is_file_attr(const char *name)
 {
     for (const Category &category : categories)
@@ -182,10 +154,10 @@ Section info_section(const DeviceRecord &record, const char *name)
             file = record.attrs[i].value;
     if (!file || std::strcmp(file, ZEL_UNKNOWN) == 0)
         return nullptr;
-    std::string path = database_path(categories[record.category].dir, file);
-    Section section = read_section(path, name);
+    DatabaseFile found = find_database_file(categories[record.category].dir, file);
+    Section section = read_section(found, name);
     if (section)
-        section->path = heap_copy(path);
+        section->path = heap_copy(found.path);
     return section;
 }
 
@@ -315,8 +287,8 @@ Pairs screen_config_attributes(const DeviceRecord &adapter, const DeviceRecord &
                 {"res", res},
                 {"defdepth", std::to_string(depth_of(mode.colors))},
                 {"size", size_text(diagonal)},
-                {"board", std::string(relative_name(categories[CAT_DISPLAY], info->path))},
-                {"monitor", std::string(relative_name(categories[CAT_MONITOR], description->path))},
+                {"board", std::string(relative_name(categories[CAT_DISPLAY].vendor_dirs, info->path))},
+                {"monitor", std::string(relative_name(categories[CAT_MONITOR].vendor_dirs, description->path))},
                 {"dpix", std::to_string(dpi.x)},
                 {"dpiy", std::to_string(dpi.y)}};
     if (desktops)
@@ -340,8 +312,8 @@ Pairs screen_config_attributes(const DeviceRecord &adapter, const DeviceRecord &
 Pairs manufacturer_and_model(int32_t category, const char *file)
 {
     const Category &info = categories[category];
-    Section section = read_section(database_path(info.dir, file ? file : ""), info.section, info.manufacturer_key,
-                                   info.model_key);
+    DatabaseFile found = find_database_file(info.dir, file ? file : "");
+    Section section = read_section(found, info.section, info.manufacturer_key, info.model_key);
     if (!section)
         return {};
     std::string model = or_unknown(section->value2);
@@ -386,10 +358,10 @@ DEVCATALOG_API int32_t CDModuleGetSupportedDevices(int32_t category, DeviceRecor
     DeviceRecord *records = heap_array<DeviceRecord>(list.count);
     DeviceRecord *record = records;
     for (const DbSection *section = list.head; section; section = section->next, record++) {
-        std::string_view relative = relative_name(info, section->path);
+        std::string_view relative = relative_name(info.vendor_dirs, section->path);
         const char *model = section->value2 ? section->value2 : ZEL_UNKNOWN;
         record->category = category;
-        record->name = heap_copy(relative.substr(0, relative.rfind('.')));
+        record->name = heap_copy(listed_name(relative));
         record->device = heap_copy(listed_device(category, model));
         record->attrs = heap_array<AttrPair>(3);
         record->attrs[0] = heap_pair("Manufacturer", section->value1 ? section->value1 : ZEL_UNKNOWN);

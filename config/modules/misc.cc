@@ -1,5 +1,6 @@
 // Where the database lies: the window system's home directory and the paths
 // of database files below it.
+#include "categories.h"
 #include "dbsection.h"
 #include "zel_root.h"
 
@@ -24,9 +25,24 @@ bool is_database_name(std::string_view name)
     return plain(name.substr(0, slash)) && plain(name.substr(slash + 1));
 }
 
-bool opens(const std::string &path) { return open_stream(path) != nullptr; }
-
 } // namespace
+
+DatabaseFile devcatalog::find_database_file(const char *dir, std::string_view name)
+{
+    if (!is_database_name(name))
+        return {};
+    DatabaseFile file;
+    auto opens = [&file](std::string path) {
+        file.path = std::move(path);
+        file.stream = open_stream(file.path);
+        return file.stream != nullptr;
+    };
+    if (!opens(std::string(win_home_path()) + dir + "/" + std::string(name)) &&
+        std::string_view(dir).find("QVTXaccel/boards") != std::string_view::npos &&
+        !opens(std::string(win_home_path()) + "/etc/devdata/xf86/boards/" + std::string(name)))
+        opens(zel::root_path("/etc/velora") + dir + "/" + std::string(name));
+    return file;
+}
 
 DEVCATALOG_API const char *win_home_path(void)
 {
@@ -45,13 +61,6 @@ DEVCATALOG_API const char *win_home_path(void)
 
 DEVCATALOG_API char *build_db_pathname(const char *dir, const char *name)
 {
-    if (!is_database_name(name))
-        return nullptr;
-    std::string path = std::string(win_home_path()) + dir + "/" + name;
-    if (!opens(path) && std::string_view(dir).find("QVTXaccel/boards") != std::string_view::npos) {
-        path = std::string(win_home_path()) + "/etc/devdata/xf86/boards/" + name;
-        if (!opens(path))
-            path = zel::root_path("/etc/velora") + dir + "/" + name;
-    }
-    return heap_copy(path);
+    DatabaseFile file = find_database_file(dir, name);
+    return file.path.empty() ? nullptr : heap_copy(file.path);
 }

@@ -1,16 +1,18 @@
 #include "catalog.h"
 
+#include "categories.h"
 #include "conf.h"
 #include "devinfodb.h"
 #include "dvc.h"
 #include "fs_read.h"
 #include "paths.h"
-#include "records.h"
 #include "zel_root.h"
 
-#include <cstring>
+#include <algorithm>
+#include <cstdlib>
 #include <dlfcn.h>
 #include <strings.h>
+#include <vector>
 
 namespace devprober {
 namespace {
@@ -20,10 +22,17 @@ constexpr const char *kPciSection = "PCI_INFO";
 constexpr const char *kPciVendorKey = "VendorID";
 constexpr const char *kPciDeviceKey = "DeviceID";
 
+// What the probe asks devcatalog: the database files of a category, a
+// board's PCI section, and a file's manufacturer and model as the device
+// lists give them. Each file is read once; listing a whole category would
+// read all of its files.
 struct Devcatalog {
-    CDModuleGetSupportedDevicesFn supported_devices = nullptr;
-    decltype(&GetInfoDBSection) info_section = nullptr;
+    decltype(&devinfodb_filelist) file_list = nullptr;
+    decltype(&devinfodb_open) open = nullptr;
+    decltype(&devinfodb_close) close = nullptr;
+    decltype(&devinfodb_rdkeyvalsec) read_section = nullptr;
     decltype(&devinfodb_free_keyvalsec) free_section = nullptr;
+    CDModuleGetManufModelFn manufacturer_and_model = nullptr;
 };
 
 // The module stays loaded for the rest of the process, as zelconfig keeps
@@ -39,17 +48,19 @@ const Devcatalog *devcatalog(std::string &error)
         error = "cannot load " + path + ": " + dlerror();
         return nullptr;
     }
-    auto bind = [&](const char *symbol) {
-        void *address = dlsym(handle, symbol);
-        if (!address && error.empty())
+    error.clear();
+    auto bind = [&]<typename Fn>(Fn &slot, const char *symbol) {
+        slot = reinterpret_cast<Fn>(dlsym(handle, symbol));
+        if (!slot && error.empty())
             error = path + " does not provide " + symbol;
-        return address;
     };
     Devcatalog module;
-    error.clear();
-    module.supported_devices = reinterpret_cast<CDModuleGetSupportedDevicesFn>(bind("CDModuleGetSupportedDevices"));
-    module.info_section = reinterpret_cast<decltype(&GetInfoDBSection)>(bind("GetInfoDBSection"));
-    module.free_section = reinterpret_cast<decltype(&devinfodb_free_keyvalsec)>(bind("devinfodb_free_keyvalsec"));
+    bind(module.file_list, "devinfodb_filelist");
+    bind(module.open, "devinfodb_open");
+    bind(module.close, "devinfodb_close");
+    bind(module.read_section, "devinfodb_rdkeyvalsec");
+    bind(module.free_section, "devinfodb_free_keyvalsec");
+    bind(module.manufacturer_and_model, "CDModuleGetManufModel");
     if (!error.empty()) {
         dlclose(handle);
         return nullptr;
@@ -57,44 +68,17 @@ const Devcatalog *devcatalog(std::string &error)
     return &loaded.emplace(module);
 }
 
-// The device records devcatalog lists for a category, released on scope exit.
-class DeviceList {
-public:
-    DeviceList(const Devcatalog &module, int32_t category)
-    {
-        int32_t n = module.supported_devices(category, &records_);
-        count_ = n > 0 && records_ ? n : 0;
-    }
-    ~DeviceList()
-    {
-        for (int32_t i = 0; i < count_; ++i)
-            release_record(records_[i]);
-        free(records_);
-    }
-    DeviceList(const DeviceList &) = delete;
-    DeviceList &operator=(const DeviceList &) = delete;
-
-    DeviceRecord *begin() { return records_; }
-    DeviceRecord *end() { return records_ + count_; }
-
-private:
-    DeviceRecord *records_ = nullptr;
-    int32_t count_ = 0;
-};
-
-const char *pair_value(const DeviceRecord &record, const char *name)
+// The full paths of a category's database files, in devcatalog's order.
+std::vector<std::string> database_files(const Devcatalog &module, int32_t category)
 {
-    for (int32_t i = 0; i < record.count; ++i)
-        if (std::strcmp(record.attrs[i].name, name) == 0)
-            return record.attrs[i].value;
-    return nullptr;
-}
-
-CatalogEntry entry_of(const DeviceRecord &record)
-{
-    auto text = [](const char *value) { return std::string(value ? value : ZEL_UNKNOWN); };
-    return CatalogEntry{text(record.name), text(record.device), text(pair_value(record, "Manufacturer")),
-                        text(pair_value(record, "Model")), text(pair_value(record, extraAttrDev[record.category]))};
+    std::vector<std::string> paths;
+    char **files = module.file_list(devcatalog::categories[category].dir, devcatalog::categories[category].ext);
+    for (char **file = files; file && *file; file++) {
+        paths.emplace_back(*file);
+        free(*file);
+    }
+    free(files);
+    return paths;
 }
 
 std::optional<uint32_t> entry_number(const DbEntry &entry)
@@ -113,15 +97,64 @@ bool section_has_number(const DbSection &section, const char *key, uint32_t want
     return false;
 }
 
-bool names_pci_device(const Devcatalog &module, DeviceRecord &board, uint16_t vendor, uint16_t device)
+bool names_pci_device(const Devcatalog &module, const std::string &board, uint16_t vendor, uint16_t device)
 {
-    DbSection *section = module.info_section(&board, kPciSection);
+    FILE *stream = module.open(board.c_str());
+    if (!stream)
+        return false;
+    DbSection *section = module.read_section(stream, kPciSection, nullptr, nullptr);
+    module.close(stream);
     if (!section)
         return false;
     bool match = section_has_number(*section, kPciVendorKey, vendor) &&
                  section_has_number(*section, kPciDeviceKey, device);
     module.free_section(section);
     return match;
+}
+
+const char *pair_value(const ConfigInstance &instance, const std::string &name)
+{
+    for (int32_t i = 0; i < instance.count; ++i)
+        if (instance.attrs[i].name && instance.attrs[i].name == name)
+            return instance.attrs[i].value;
+    return nullptr;
+}
+
+void release_instances(ConfigInstance *instances, int32_t count)
+{
+    for (int32_t i = 0; instances && i < count; ++i) {
+        for (int32_t p = 0; p < instances[i].count; ++p) {
+            free(instances[i].attrs[p].name);
+            free(instances[i].attrs[p].value);
+        }
+        free(instances[i].attrs);
+        free(instances[i].className);
+    }
+    free(instances);
+}
+
+// The listed device of a category whose database file, relative to the
+// category directory, is `file`: its manufacturer and model as devcatalog
+// reads them from the file (one "XSCREEN" instance naming the file takes
+// them for every category), named as the device lists name it. Nothing when
+// the file lacks the category's section, which keeps it off the lists.
+std::optional<CatalogEntry> listed_entry(const Devcatalog &module, int32_t category, std::string_view file)
+{
+    std::string file_text(file);
+    AttrPair names_file{const_cast<char *>(extraAttrDev[category]), file_text.data()};
+    ConfigInstance asked{const_cast<char *>("XSCREEN"), &names_file, 1};
+    ConfigInstance *answer = nullptr;
+    if (!module.manufacturer_and_model(&asked, &answer, 1) || !answer)
+        return std::nullopt;
+    std::string prefix = dnsNames[category];
+    const char *manufacturer = pair_value(*answer, prefix + "Manufacturer");
+    const char *model = pair_value(*answer, prefix + "Model");
+    std::optional<CatalogEntry> entry;
+    if (manufacturer && model)
+        entry = CatalogEntry{std::string(devcatalog::listed_name(file)), devcatalog::listed_device(category, model),
+                             manufacturer, model, file_text};
+    release_instances(answer, 1);
+    return entry;
 }
 
 } // namespace
@@ -137,16 +170,16 @@ std::optional<CatalogEntry> find_board(uint16_t vendor, uint16_t device)
     const Devcatalog *module = devcatalog(error);
     if (!module)
         return std::nullopt;
-    DeviceList boards(*module, CAT_DISPLAY);
-    std::optional<CatalogEntry> found;
-    for (DeviceRecord &board : boards) {
-        if (!names_pci_device(*module, board, vendor, device))
-            continue;
-        CatalogEntry entry = entry_of(board);
-        if (!found || entry.file < found->file)
-            found = std::move(entry);
-    }
-    return found;
+    const bool vendor_dirs = devcatalog::categories[CAT_DISPLAY].vendor_dirs;
+    std::vector<std::string> matches;
+    for (const std::string &board : database_files(*module, CAT_DISPLAY))
+        if (names_pci_device(*module, board, vendor, device))
+            matches.emplace_back(devcatalog::relative_name(vendor_dirs, board));
+    std::sort(matches.begin(), matches.end());
+    for (const std::string &file : matches)
+        if (auto entry = listed_entry(*module, CAT_DISPLAY, file))
+            return entry;
+    return std::nullopt;
 }
 
 std::optional<CatalogEntry> find_device(int32_t category, std::string_view file)
@@ -155,12 +188,10 @@ std::optional<CatalogEntry> find_device(int32_t category, std::string_view file)
     const Devcatalog *module = devcatalog(error);
     if (!module)
         return std::nullopt;
-    DeviceList devices(*module, category);
-    for (DeviceRecord &record : devices) {
-        CatalogEntry entry = entry_of(record);
-        if (entry.file == file)
-            return entry;
-    }
+    const bool vendor_dirs = devcatalog::categories[category].vendor_dirs;
+    for (const std::string &path : database_files(*module, category))
+        if (devcatalog::relative_name(vendor_dirs, path) == file)
+            return listed_entry(*module, category, file);
     return std::nullopt;
 }
 

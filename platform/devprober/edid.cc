@@ -1,7 +1,6 @@
 #include "edid.h"
 
 #include <algorithm>
-#include <cmath>
 #include <numeric>
 
 namespace devprober {
@@ -62,19 +61,21 @@ std::optional<EdidTiming> decode_standard_timing(uint8_t first, uint8_t second, 
     return EdidTiming{width, height, (second & 0x3f) + 60};
 }
 
+// a / b to the nearest whole number, halves up (a >= 0, b > 0).
+int64_t nearest(int64_t a, int64_t b) { return (2 * a + b) / (2 * b); }
+
 EdidTiming decode_detailed_timing(const uint8_t *d)
 {
-    double clock_hz = (d[0] | (d[1] << 8)) * 10000.0;
+    int64_t clock_hz = (d[0] | (d[1] << 8)) * int64_t(10000);
     int h_active = d[2] | ((d[4] & 0xf0) << 4);
     int h_blank = d[3] | ((d[4] & 0x0f) << 8);
     int v_active = d[5] | ((d[7] & 0xf0) << 4);
     int v_blank = d[6] | ((d[7] & 0x0f) << 8);
     bool interlaced = d[17] & 0x80;
-    double lines = v_active + v_blank;
-    if (interlaced)
-        lines += 0.5; // each field carries half a line more
-    double h_total = h_active + h_blank;
-    int hz = (h_total > 0 && lines > 0) ? int(std::lround(clock_hz / (h_total * lines))) : 0;
+    // Half lines, since each field of an interlaced mode carries half a line more.
+    int64_t half_lines = 2 * (v_active + v_blank) + (interlaced ? 1 : 0);
+    int64_t h_total = h_active + h_blank;
+    int hz = h_total > 0 && half_lines > 0 ? int(nearest(2 * clock_hz, h_total * half_lines)) : 0;
     return EdidTiming{h_active, interlaced ? v_active * 2 : v_active, hz, interlaced};
 }
 
@@ -143,7 +144,14 @@ int diagonal_inches(const Edid &edid)
 {
     if (edid.width_cm == 0 || edid.height_cm == 0)
         return 0;
-    return int(std::lround(std::hypot(edid.width_cm, edid.height_cm) / 2.54));
+    // The nearest n to sqrt(w² + h²) / 2.54 is the first n with
+    // (n + 1/2) x 2.54 above the diagonal, squared here in whole numbers:
+    // (2n + 1)² x 127² > 4 x 2500 x (w² + h²).
+    int64_t squared = 4 * 2500 * (int64_t(edid.width_cm) * edid.width_cm + int64_t(edid.height_cm) * edid.height_cm);
+    int inches = 0;
+    while ((2 * inches + 1) * (2 * inches + 1) * int64_t(127 * 127) <= squared)
+        inches++;
+    return inches;
 }
 
 } // namespace devprober

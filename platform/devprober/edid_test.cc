@@ -88,6 +88,28 @@ TEST(EdidDecode, NameIsTrimmedAndCleaned)
     EXPECT_EQ(edid->monitor_name, "DELL P1917S");
 }
 
+TEST(EdidDecode, DetailedRateIsTheNearestWholeHertz)
+{
+    struct Case {
+        const char *what;
+        test::DetailedTiming timing;
+        EdidTiming decoded;
+    } cases[] = {
+        {"DMT 640x480 at 59.94 Hz", {25175, 640, 16, 96, 160, 480, 10, 2, 45}, {640, 480, 60}},
+        {"DMT 1024x768 at 75.03 Hz", test::kDmt1024x768at75, {1024, 768, 75}},
+        {"DMT 1024x768 interlaced, fields at 86.96 Hz", {44900, 1024, 8, 176, 240, 384, 0, 4, 24, true},
+         {1024, 768, 87, true}},
+        // 30.27 MHz over 1000 x 500.5 lines is 60.48 Hz; without the field's
+        // half line it would be 60.54.
+        {"interlaced, the half line decides", {30270, 800, 8, 32, 200, 240, 2, 3, 260, true}, {800, 480, 60, true}},
+    };
+    for (const Case &c : cases) {
+        auto edid = decode(EdidBuilder().detailed(0, c.timing).bytes());
+        ASSERT_TRUE(edid) << c.what;
+        EXPECT_EQ(edid->detailed, std::vector<EdidTiming>{c.decoded}) << c.what;
+    }
+}
+
 TEST(EdidDecode, DiagonalNeedsBothSizes)
 {
     struct Case {

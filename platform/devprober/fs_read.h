@@ -26,4 +26,12 @@ std::optional<uint32_t> parse_number(std::string_view text);
 
 std::string_view trim(std::string_view text);
 
+// The lines of `text` without their line feeds, as getline gives them (a last
+// line without one counts). No string streams: they would set up the C++
+// locale at every probe.
+std::vector<std::string_view> split_lines(std::string_view text);
+
+// The runs of non-blank characters of `text`, as `>>` gives them.
+std::vector<std::string_view> split_words(std::string_view text);
+
 } // namespace devprober

@@ -89,6 +89,8 @@ TEST(KeyboardDefaults, ReadsModelAndFirstLayout)
         {"unquoted, single quotes, blanks", "  XKBMODEL = pc104\nXKBLAYOUT='us'  \n", std::pair{"pc104", "us"}},
         {"several layouts", "XKBLAYOUT=\"fr,us\"\n", std::pair{"", "fr"}},
         {"a later assignment wins", "XKBLAYOUT=us\nXKBLAYOUT=gb\n", std::pair{"", "gb"}},
+        {"no line feed after the last line", "XKBMODEL=pc105\nXKBLAYOUT=se", std::pair{"pc105", "se"}},
+        {"CR LF line ends", "XKBMODEL=pc102\r\nXKBLAYOUT=it\r\n", std::pair{"pc102", "it"}},
         {"commented out", "#XKBLAYOUT=\"us\"\nXKBMODEL=pc105\n", std::nullopt},
         {"empty layout", "XKBLAYOUT=\"\"\n", std::nullopt},
     };

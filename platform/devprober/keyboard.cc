@@ -2,8 +2,6 @@
 
 #include "fs_read.h"
 
-#include <sstream>
-
 namespace devprober {
 namespace {
 
@@ -21,9 +19,7 @@ std::string unquote(std::string_view value)
 std::optional<KeyboardSetting> parse_keyboard_defaults(std::string_view text)
 {
     KeyboardSetting setting;
-    std::istringstream lines{std::string(text)};
-    std::string line;
-    while (std::getline(lines, line)) {
+    for (std::string_view line : split_lines(text)) {
         std::string_view assignment = trim(line);
         size_t equals = assignment.find('=');
         if (assignment.empty() || assignment.front() == '#' || equals == std::string_view::npos)

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <sstream>
 
 namespace devprober {
 namespace {
@@ -43,10 +42,8 @@ bool is_mouse_handler(const std::string &handler)
 std::vector<InputDevice> parse_input_devices(std::string_view table)
 {
     std::vector<InputDevice> devices;
-    std::istringstream lines{std::string(table)};
-    std::string line;
     bool in_device = false;
-    while (std::getline(lines, line)) {
+    for (std::string_view line : split_lines(table)) {
         std::string_view text = trim(line);
         if (text.empty()) {
             in_device = false;
@@ -65,10 +62,8 @@ std::vector<InputDevice> parse_input_devices(std::string_view table)
         } else if (text.starts_with("N: Name=")) {
             device.name = quoted_value(text.substr(8));
         } else if (text.starts_with("H: Handlers=")) {
-            std::istringstream words{std::string(text.substr(12))};
-            std::string handler;
-            while (words >> handler)
-                device.handlers.push_back(handler);
+            for (std::string_view handler : split_words(text.substr(12)))
+                device.handlers.emplace_back(handler);
         }
     }
     return devices;
