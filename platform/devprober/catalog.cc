@@ -170,15 +170,17 @@ std::optional<CatalogEntry> find_board(uint16_t vendor, uint16_t device)
     const Devcatalog *module = devcatalog(error);
     if (!module)
         return std::nullopt;
+    // Boards in the order of their file names: the first listed one that
+    // names the IDs is the answer, and the files after it need not be read.
     const bool vendor_dirs = devcatalog::categories[CAT_DISPLAY].vendor_dirs;
-    std::vector<std::string> matches;
-    for (const std::string &board : database_files(*module, CAT_DISPLAY))
-        if (names_pci_device(*module, board, vendor, device))
-            matches.emplace_back(devcatalog::relative_name(vendor_dirs, board));
-    std::sort(matches.begin(), matches.end());
-    for (const std::string &file : matches)
-        if (auto entry = listed_entry(*module, CAT_DISPLAY, file))
-            return entry;
+    std::vector<std::pair<std::string, std::string>> boards; // relative name, path
+    for (std::string &path : database_files(*module, CAT_DISPLAY))
+        boards.emplace_back(devcatalog::relative_name(vendor_dirs, path), std::move(path));
+    std::sort(boards.begin(), boards.end());
+    for (const auto &[file, path] : boards)
+        if (names_pci_device(*module, path, vendor, device))
+            if (auto entry = listed_entry(*module, CAT_DISPLAY, file))
+                return entry;
     return std::nullopt;
 }
 

@@ -360,6 +360,38 @@ TEST_F(ProbeModule, DisplayIsTheBoardOfItsPciIdsWithASlotDependentChecksum)
     EXPECT_EQ(probe()[CAT_DISPLAY].checksum(), checksums[0]) << "the same machine probed again";
 }
 
+TEST_F(ProbeModule, AmongBoardsOfTheSameIdsTheFirstListedFileNameWins)
+{
+    const std::string pci = "[PCI_INFO]\nVendorID = 0x10DE\nDeviceID = 0x0110\n";
+    const std::string adapter = "[ADAPTER_INFO]\nVendor = \"Clone Works\"\nBoard = \"MX Clone\"\nVideoMemory = 16384\n";
+    struct Case {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> boards; // file below the boards directory, text
+        const char *file, *name, *manufacturer, *model;
+    } cases[] = {
+        {"a later file of the same IDs", {{"zzz/later.xqa", adapter + pci}},
+         kGeForce2MxBoard, "nvidia/geforce2mx", "NVIDIA", "GeForce2 MX (32MB)"},
+        {"an earlier file without an adapter section is not listed", {{"aaa/clone.xqa", pci}},
+         kGeForce2MxBoard, "nvidia/geforce2mx", "NVIDIA", "GeForce2 MX (32MB)"},
+        {"an earlier listed file", {{"aaa/clone.xqa", adapter + pci}, {"zzz/later.xqa", adapter + pci}},
+         "aaa/clone.xqa", "aaa/clone", "Clone Works", "MX Clone (16MB)"},
+    };
+    test::add_card(*sandbox_, test::kGeForce2Mx);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char *vendor : {"/aaa", "/zzz"})
+            sandbox_->remove(std::string(kBoards) + vendor);
+        for (const auto &[file, text] : c.boards)
+            sandbox_->write_file(std::string(kBoards) + "/" + file, text);
+        Record display = probe()[CAT_DISPLAY];
+        EXPECT_EQ(display.value("board"), c.file);
+        EXPECT_EQ(display.name, c.name);
+        EXPECT_EQ(display.device, "/dev/chanmux");
+        EXPECT_EQ(display.value("Manufacturer"), c.manufacturer);
+        EXPECT_EQ(display.value("Model"), c.model);
+    }
+}
+
 TEST_F(ProbeModule, PointerIsTheFileOfItsBus)
 {
     const std::string ps2 = "I: Bus=0011 Vendor=0002 Product=0013 Version=0006\n"
