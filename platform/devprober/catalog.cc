@@ -174,8 +174,10 @@ std::optional<CatalogEntry> find_board(uint16_t vendor, uint16_t device)
     // names the IDs is the answer, and the files after it need not be read.
     const bool vendor_dirs = devcatalog::categories[CAT_DISPLAY].vendor_dirs;
     std::vector<std::pair<std::string, std::string>> boards; // relative name, path
-    for (std::string &path : database_files(*module, CAT_DISPLAY))
-        boards.emplace_back(devcatalog::relative_name(vendor_dirs, path), std::move(path));
+    for (std::string &path : database_files(*module, CAT_DISPLAY)) {
+        std::string file(devcatalog::relative_name(vendor_dirs, path));
+        boards.emplace_back(std::move(file), std::move(path));
+    }
     std::sort(boards.begin(), boards.end());
     for (const auto &[file, path] : boards)
         if (names_pci_device(*module, path, vendor, device))
