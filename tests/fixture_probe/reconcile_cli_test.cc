@@ -35,12 +35,12 @@ public:
     Workstation() { box.write_file(kProbeModule, file_content(ZEL_FIXTURE_PROBE_MODULE), 0755); }
 
     RunResult run(const std::vector<std::string> &args, const std::string &stored_file,
-                  const std::string &display_checksum = "10de0110")
+                  const std::string &display_checksum = "10de0110", const RunOptions &options = {})
     {
         if (!stored_file.empty())
             box.write_file(kVLconfig, stored_file);
         box.write_file("/probe-fixture", probe_records(display_checksum));
-        return box.run(kZelconfig, args);
+        return box.run(kZelconfig, args, options);
     }
 
     Sandbox box;
@@ -87,6 +87,21 @@ TEST(BootCheck, TestedUnchangedConfigurationEndsQuietly)
     EXPECT_EQ(r.exit.code, 0);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.out, "");
+}
+
+// The boot check runs at every start of the machine: when it finds nothing
+// to show it draws no screen and runs no trial, and so loads neither curses
+// nor the X library nor libcrypt (the loader names each object it maps).
+TEST(BootCheck, TestedUnchangedConfigurationLoadsNoScreenOrTrialLibrary)
+{
+    Workstation station;
+    RunOptions options;
+    options.env = {"LD_DEBUG=files"};
+    RunResult r = station.run({"-t"}, stored(), "10de0110", options);
+    ASSERT_TRUE(r.exit.exited && r.exit.code == 0) << r.err;
+    ASSERT_NE(r.err.find("devprober.so"), std::string::npos) << "the loader reports what it maps:\n" << r.err;
+    for (const char *library : {"libncursesw", "libtinfo", "libX11", "libcrypt"})
+        EXPECT_EQ(r.err.find(library), std::string::npos) << library << " is loaded:\n" << r.err;
 }
 
 TEST(BootCheck, ChangedDisplayGoesOnTowardsTheScreens)

@@ -1,9 +1,8 @@
 // Colour pairs of the toolkit and their monochrome fallbacks.
 #include "tty_color.h"
 
+#include "curses_ondemand.h"
 #include "tty_state.h"
-
-#include <curses.h>
 
 int wcolor_enabled(void)
 {

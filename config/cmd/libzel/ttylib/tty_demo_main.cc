@@ -19,12 +19,12 @@
 //   tty_demo [-h HELPDIR] help SUBJECT|- ... opens the help viewer once per subject
 //   tty_demo [-h HELPDIR] exit               the intro form, then a message on standard
 //                                            error and exit(1) with the screens up
+#include "curses_ondemand.h"
 #include "tty_form.h"
 #include "tty_help.h"
 #include "tty_menu.h"
 #include "tty_utils.h"
 
-#include <curses.h>
 #include <sys/time.h>
 
 #include <csignal>

@@ -2,14 +2,13 @@
 // text), run field by field until a function key ends the form.
 #include "tty_form.h"
 
+#include "curses_ondemand.h"
 #include "tty_color.h"
 #include "tty_format.h"
 #include "tty_help.h"
 #include "tty_menu.h"
 #include "tty_state.h"
 #include "ttylib_msgs.h"
-
-#include <curses.h>
 
 #include <algorithm>
 #include <cstdio>

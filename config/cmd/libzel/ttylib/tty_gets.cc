@@ -3,12 +3,11 @@
 // is longer than the field, "<" and its last width-1 characters with the
 // cursor just past the field. In fresh mode the old value stays on view
 // until the first key replaces or clears it.
+#include "curses_ondemand.h"
 #include "tty_utils.h"
 
 #include "tty_color.h"
 #include "tty_state.h"
-
-#include <curses.h>
 
 #include <algorithm>
 #include <cctype>

@@ -2,13 +2,13 @@
 // help directory's three category indexes.
 #include "tty_help.h"
 
+#include "curses_ondemand.h"
 #include "tty_color.h"
 #include "tty_menu.h"
 #include "tty_state.h"
 #include "xmalloc.h"
 #include "zel_root.h"
 
-#include <curses.h>
 #include <fcntl.h>
 #include <libintl.h>
 #include <sys/stat.h>

@@ -1,10 +1,9 @@
 // Key input: the wait for the terminal, Esc-digit substitutes, Ctrl-L and
 // a terminal whose size changed.
+#include "curses_ondemand.h"
 #include "tty_utils.h"
 
 #include "tty_state.h"
-
-#include <curses.h>
 
 #include <cerrno>
 #include <cstdio>

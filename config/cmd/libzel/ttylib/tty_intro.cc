@@ -1,12 +1,12 @@
 // The installation introduction: shown once, when the installation program
 // asked for it by creating its marker file.
+#include "curses_ondemand.h"
 #include "tty_form.h"
 
 #include "tty_state.h"
 #include "ttylib_msgs.h"
 #include "zel_root.h"
 
-#include <curses.h>
 #include <unistd.h>
 
 int wintro(tty_callback help_fn, void *help_arg)

@@ -1,10 +1,10 @@
 // Menus: one loop over a list of items (redraw when needed, read a key, act).
 #include "tty_menu.h"
 
+#include "curses_ondemand.h"
 #include "tty_color.h"
 #include "tty_state.h"
 
-#include <curses.h>
 #include <strings.h>
 
 #include <algorithm>

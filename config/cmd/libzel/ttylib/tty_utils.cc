@@ -2,13 +2,13 @@
 // cursor and scroll marks.
 #include "tty_utils.h"
 
+#include "curses_ondemand.h"
 #include "tty_color.h"
 #include "tty_format.h"
 #include "tty_state.h"
 #include "ttylib_msgs.h"
 #include "zel_text.h"
 
-#include <curses.h>
 #include <libintl.h>
 
 #include <cerrno>

@@ -1,8 +1,8 @@
 #include "tty_werror.h"
 
+#include "curses_ondemand.h"
 #include "tty_utils.h"
 
-#include <curses.h>
 #include <libintl.h>
 
 #include <cstdarg>

@@ -2,6 +2,7 @@
 
 #include "bootparam.h"
 #include "commit.h"
+#include "curses_ondemand.h"
 #include "except.h"
 #include "file_lock.h"
 #include "records.h"
@@ -15,8 +16,6 @@
 #include "win_ops.h"
 #include "zel_file_replace.h"
 #include "zel_root.h"
-
-#include <curses.h>
 
 #include <cerrno>
 #include <csignal>

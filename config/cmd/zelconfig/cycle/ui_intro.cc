@@ -1,12 +1,12 @@
 // The introduction, the mismatch warning of the boot-time check and the
 // curses form of the error screen.
+#include "curses_ondemand.h"
 #include "records.h"
 #include "ui.h"
 
 #include "ui_forms.h"
 #include "zel_text.h"
 
-#include <curses.h>
 #include <libintl.h>
 
 #include <string>

@@ -1,10 +1,9 @@
 #include "except.h"
 
+#include "curses_ondemand.h"
 #include "tty_utils.h"
 #include "tty_werror.h"
 #include "zel_root.h"
-
-#include <curses.h>
 
 #include <cerrno>
 #include <cstdio>
