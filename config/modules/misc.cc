@@ -31,16 +31,17 @@ DatabaseFile devcatalog::find_database_file(const char *dir, std::string_view na
 {
     if (!is_database_name(name))
         return {};
+    const std::string file_name(name);
     DatabaseFile file;
     auto opens = [&file](std::string path) {
         file.path = std::move(path);
         file.stream = open_stream(file.path);
         return file.stream != nullptr;
     };
-    if (!opens(std::string(win_home_path()) + dir + "/" + std::string(name)) &&
+    if (!opens(std::string(win_home_path()) + dir + "/" + file_name) &&
         std::string_view(dir).find("QVTXaccel/boards") != std::string_view::npos &&
-        !opens(std::string(win_home_path()) + "/etc/devdata/xf86/boards/" + std::string(name)))
-        opens(zel::root_path("/etc/velora") + dir + "/" + std::string(name));
+        !opens(std::string(win_home_path()) + "/etc/devdata/xf86/boards/" + file_name))
+        opens(zel::root_path("/etc/velora") + dir + "/" + file_name);
     return file;
 }
 

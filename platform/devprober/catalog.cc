@@ -6,6 +6,7 @@
 #include "dvc.h"
 #include "fs_read.h"
 #include "paths.h"
+#include "records.h"
 #include "zel_root.h"
 
 #include <algorithm>
@@ -123,11 +124,7 @@ const char *pair_value(const ConfigInstance &instance, const std::string &name)
 void release_instances(ConfigInstance *instances, int32_t count)
 {
     for (int32_t i = 0; instances && i < count; ++i) {
-        for (int32_t p = 0; p < instances[i].count; ++p) {
-            free(instances[i].attrs[p].name);
-            free(instances[i].attrs[p].value);
-        }
-        free(instances[i].attrs);
+        release_pairs(instances[i].attrs, instances[i].count);
         free(instances[i].className);
     }
     free(instances);

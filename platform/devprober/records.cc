@@ -35,13 +35,18 @@ bool make_record(const ProbedDevice &found, DeviceRecord &record)
     return ok;
 }
 
+void release_pairs(AttrPair *pairs, int32_t count)
+{
+    for (int32_t i = 0; pairs && i < count; ++i) {
+        free(pairs[i].name);
+        free(pairs[i].value);
+    }
+    free(pairs);
+}
+
 void release_record(DeviceRecord &record)
 {
-    for (int i = 0; record.attrs && i < record.count; ++i) {
-        free(record.attrs[i].name);
-        free(record.attrs[i].value);
-    }
-    free(record.attrs);
+    release_pairs(record.attrs, record.count);
     free(record.name);
     free(record.device);
     record = DeviceRecord{record.category, nullptr, nullptr, nullptr, 0};

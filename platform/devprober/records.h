@@ -30,4 +30,7 @@ bool make_record(const ProbedDevice &found, DeviceRecord &record);
 // Frees what make_record allocated and empties the record.
 void release_record(DeviceRecord &record);
 
+// Frees `count` pairs of malloc strings and their malloc array.
+void release_pairs(AttrPair *pairs, int32_t count);
+
 } // namespace devprober
